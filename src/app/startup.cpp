@@ -1,0 +1,23 @@
+#include "app/startup.h"
+
+#include "data/database.h"
+#include "data/error.h"
+#include "data/migrations.h"
+#include "kit/messages.h"
+
+namespace mz {
+
+bool openProgramDatabase(const QString &path)
+{
+    try {
+        Db::openSqlite(path);
+        migrate();
+        return true;
+    } catch (const DbError &e) {
+        Db::close();
+        msg::error(e.message());
+        return false;
+    }
+}
+
+} // namespace mz

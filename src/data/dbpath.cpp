@@ -1,0 +1,54 @@
+#include "data/dbpath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace mz {
+
+namespace {
+
+QString argumentValue(const QStringList &arguments, const QString &option)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == option && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (a.startsWith(option + QLatin1Char('=')))
+            return a.mid(option.size() + 1);
+    }
+    return {};
+}
+
+bool canWriteDatabaseIn(const QString &dir)
+{
+    const QFileInfo folder(dir);
+    const QFileInfo file(QDir(dir), QString::fromLatin1(kDatabaseFileName));
+    return (folder.isDir() && folder.isWritable()) || (file.exists() && file.isWritable());
+}
+
+} // namespace
+
+QString databasePath(const DatabaseLocation &where)
+{
+    const QString named = argumentValue(where.arguments, QStringLiteral("--database"));
+    if (!named.isEmpty())
+        return QFileInfo(named).absoluteFilePath();
+    if (!where.environment.isEmpty())
+        return QFileInfo(where.environment).absoluteFilePath();
+    const QString fileName = QString::fromLatin1(kDatabaseFileName);
+    if (where.programDirWritable)
+        return QDir(where.programDir).absoluteFilePath(fileName);
+    return QDir(where.userDataDir).absoluteFilePath(fileName);
+}
+
+DatabaseLocation currentDatabaseLocation()
+{
+    return {QCoreApplication::arguments(), qEnvironmentVariable("MZ_DATABASE"),
+            QCoreApplication::applicationDirPath(),
+            canWriteDatabaseIn(QCoreApplication::applicationDirPath()),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
+}
+
+} // namespace mz

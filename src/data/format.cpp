@@ -1,0 +1,133 @@
+#include "data/format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mz::fmt {
+
+namespace {
+
+constexpr int kSignificant = 15;
+
+// Above this the value has no fraction worth rounding at any place we use.
+constexpr double kNoFraction = 1e15;
+
+} // namespace
+
+double round(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0 || std::fabs(value) >= kNoFraction)
+        return value;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, std::fabs(value));
+    // buf is "d.dddddddddddddde[+-]XX"
+    char digits[kSignificant + 2];
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, kSignificant - 1);
+    digits[kSignificant] = '\0';
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+
+    const int keep = exponent + 1 + decimals; // significant digits to keep
+    if (keep >= kSignificant)
+        return value;
+    if (keep < 0)
+        return 0.0;
+    long long kept = 0;
+    for (int i = 0; i < keep; ++i)
+        kept = kept * 10 + (digits[i] - '0');
+    if (digits[keep] >= '5')
+        ++kept;
+    // kept * 10^(exponent + 1 - keep) == kept / 10^decimals
+    std::snprintf(buf, sizeof buf, "%llde%d", kept, exponent + 1 - keep);
+    const double rounded = std::strtod(buf, nullptr);
+    if (rounded == 0.0)
+        return 0.0;
+    return value < 0 ? -rounded : rounded;
+}
+
+QString fixed(double value, int decimals)
+{
+    double r = round(value, decimals);
+    if (r == 0.0)
+        r = 0.0; // no "-0.00"
+    return QString::number(r, 'f', decimals);
+}
+
+QString grouped(double value)
+{
+    QString text = fixed(value, 2);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+}
+
+QString general(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    QString text = QString::number(value, 'g', kSignificant);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        // 1e+20 -> 1E20, 1.5e-07 -> 1.5E-7
+        const int exponent = text.mid(e + 1).toInt();
+        text = text.left(e) + QLatin1Char('E') + QString::number(exponent);
+    }
+    return text;
+}
+
+bool parseNumber(const QString &text, double *value)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+void FooterSum::add(double value)
+{
+    if (std::isfinite(value))
+        m_units += std::llround(round(value, 4) * 10000.0);
+}
+
+QString dateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString timeText(const QTime &time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+QString dateTimeText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+QString dateKey(const QDate &date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+
+QDate parseDate(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})\\s*$"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+
+} // namespace mz::fmt

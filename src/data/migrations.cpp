@@ -1,0 +1,82 @@
+#include "data/migrations.h"
+
+#include "data/database.h"
+#include "data/error.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+
+#include <algorithm>
+
+namespace mz {
+
+namespace {
+
+void createFirstRelease()
+{
+    for (const QString &statement : schema::createStatements(Db::dialect()))
+        Db::run(statement);
+}
+
+bool hasVersionTable()
+{
+    const bool postgres = Db::dialect().name() == QLatin1String("postgres");
+    Sql q(postgres ? QStringLiteral("select count(*) from information_schema.tables "
+                                    "where table_name = 'schema_version'")
+                   : QStringLiteral("select count(*) from sqlite_master "
+                                    "where type = 'table' and name = 'schema_version'"));
+    return q.scalar().toInt() > 0;
+}
+
+void ensureVersionTable()
+{
+    if (hasVersionTable())
+        return;
+    Transaction t;
+    Db::run(QStringLiteral("create table schema_version (%1, version integer not null)")
+                .arg(Db::dialect().surrogateKey()));
+    Db::run(QStringLiteral("insert into schema_version (version) values (0)"));
+    t.commit();
+}
+
+} // namespace
+
+const QList<Migration> &schemaMigrations()
+{
+    static const QList<Migration> steps = {
+        {1, QStringLiteral("first release"), createFirstRelease},
+    };
+    return steps;
+}
+
+int schemaVersion()
+{
+    if (!hasVersionTable())
+        return 0;
+    return Sql(QStringLiteral("select max(version) from schema_version")).scalar().toInt();
+}
+
+void migrate(const QList<Migration> &steps)
+{
+    ensureVersionTable();
+    QList<Migration> ordered = steps;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Migration &a, const Migration &b) { return a.version < b.version; });
+    const int current = schemaVersion();
+    const int latest = ordered.isEmpty() ? 0 : ordered.last().version;
+    if (current > latest) {
+        throw DbError(QStringLiteral("数据库版本 %1 高于本程序支持的版本 %2，请使用新版程序打开。")
+                          .arg(current)
+                          .arg(latest));
+    }
+    for (const Migration &step : ordered) {
+        if (step.version <= current)
+            continue;
+        Transaction t;
+        step.apply();
+        Sql(QStringLiteral("update schema_version set version = :v")).bind("v", step.version).exec();
+        t.commit();
+    }
+}
+
+} // namespace mz

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/dialect.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace mz::schema {
+
+struct Column {
+    QString name;
+    ColumnType type;
+    int width = 0;        // characters of a text(n) column; 0 for no limit
+    QString defaultValue; // SQL literal, empty for none
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+};
+
+struct Index {
+    QString table;
+    QStringList columns;
+};
+
+// The tables of the first release, in creation order. Every table also has
+// the surrogate key `id`, which is not listed here.
+const QList<Table> &tables();
+const QList<Index> &indexes();
+
+// The permission columns of usertable, in screen order.
+const QStringList &permissionColumns();
+
+const Table *findTable(const QString &name);
+// Width of a text(n) column, 0 when the column has no fixed width or is
+// not a text column; -1 when there is no such column.
+int columnWidth(const QString &table, const QString &column);
+
+// The statements that create the first release's schema with its initial
+// rows, in the given dialect.
+QStringList createStatements(const Dialect &dialect);
+
+} // namespace mz::schema

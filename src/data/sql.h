@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+class QSqlQuery;
+
+namespace mz {
+
+// A statement built from lines, with named parameters, run on the
+// program's connection:
+//
+//     Sql q("select * from goods");
+//     q.add("where (1=1)");
+//     if (!name.isEmpty())
+//         q.add("and 名称 like :mc").bind("mc", "%" + name + "%");
+//     q.exec();
+//     while (q.next()) ... q.value("编号") ...
+//
+// Parameter names are ASCII and written with a leading colon in the text.
+// Every failure throws DbError carrying the database's message.
+class Sql {
+public:
+    Sql() = default;
+    explicit Sql(const QString &firstLine) { add(firstLine); }
+    ~Sql();
+    Sql(const Sql &) = delete;
+    Sql &operator=(const Sql &) = delete;
+
+    Sql &add(const QString &line);
+    Sql &bind(const QString &name, const QVariant &value);
+
+    Sql &exec();
+    bool next();
+
+    QVariant value(int column) const;
+    QVariant value(const QString &field) const;
+    QSqlRecord record() const;
+    int rowsAffected() const;
+    QVariant lastInsertId() const;
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+    // Runs the statement and returns the first column of its first row,
+    // or a null value when there is no row.
+    QVariant scalar();
+
+private:
+    void release();
+
+    QStringList m_lines;
+    std::vector<std::pair<QString, QVariant>> m_params;
+    QString m_text;
+    QSqlQuery *m_query = nullptr;
+    quint64 m_generation = 0;
+    mutable QHash<QString, int> m_fields;
+};
+
+} // namespace mz

@@ -1,0 +1,84 @@
+#include "kit/messages.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mz {
+
+namespace {
+
+class BoxService final : public MessageService {
+public:
+    void show(const Message &message, QWidget *parent) override
+    {
+        QMessageBox box(icon(message.kind), message.caption, message.text, QMessageBox::Ok, parent);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.exec();
+    }
+
+    bool ask(const Message &message, QWidget *parent) override
+    {
+        QMessageBox box(QMessageBox::Question, message.caption, message.text,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+private:
+    static QMessageBox::Icon icon(MessageKind kind)
+    {
+        switch (kind) {
+        case MessageKind::Information: return QMessageBox::Information;
+        case MessageKind::Warning: return QMessageBox::Warning;
+        case MessageKind::Error: return QMessageBox::Critical;
+        case MessageKind::Question: return QMessageBox::Question;
+        }
+        return QMessageBox::NoIcon;
+    }
+};
+
+BoxService g_boxes;
+MessageService *g_service = &g_boxes;
+
+} // namespace
+
+namespace msg {
+
+void info(const QString &text, QWidget *parent, const QString &caption)
+{
+    g_service->show({MessageKind::Information, caption, text}, parent);
+}
+
+void warning(const QString &text, QWidget *parent, const QString &caption)
+{
+    g_service->show({MessageKind::Warning, caption, text}, parent);
+}
+
+void error(const QString &text, QWidget *parent, const QString &caption)
+{
+    g_service->show({MessageKind::Error, caption, text}, parent);
+}
+
+bool ask(const QString &text, QWidget *parent, const QString &caption)
+{
+    return g_service->ask({MessageKind::Question, caption, text}, parent);
+}
+
+void install(MessageService *service) { g_service = service ? service : &g_boxes; }
+
+} // namespace msg
+
+void MessageRecorder::show(const Message &message, QWidget *)
+{
+    m_messages.append(message);
+}
+
+bool MessageRecorder::ask(const Message &message, QWidget *)
+{
+    m_messages.append(message);
+    return m_answers.isEmpty() ? true : m_answers.takeFirst();
+}
+
+} // namespace mz

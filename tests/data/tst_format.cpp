@@ -1,0 +1,145 @@
+#include "data/format.h"
+
+#include <QTest>
+
+using namespace mz;
+
+class TestFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void fixedForms_data();
+    void fixedForms();
+    void grouped_data();
+    void grouped();
+    void general_data();
+    void general();
+    void footerKeepsFourDecimals();
+    void parseNumber_data();
+    void parseNumber();
+    void dates();
+};
+
+void TestFormat::fixedForms_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("work order line 2.25 x 3") << 2.25 * 3 << 1 << "6.8";
+    QTest::newRow("half away from zero") << 0.25 << 1 << "0.3";
+    QTest::newRow("negative half") << -0.25 << 1 << "-0.3";
+    QTest::newRow("1.005 as typed") << 1.005 << 2 << "1.01";
+    QTest::newRow("2.675 as typed") << 2.675 << 2 << "2.68";
+    QTest::newRow("money") << 7.5 << 2 << "7.50";
+    QTest::newRow("zero") << 0.0 << 2 << "0.00";
+    QTest::newRow("no minus zero") << -0.004 << 2 << "0.00";
+    QTest::newRow("big") << 123456789.125 << 2 << "123456789.13";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << 2 << "0.30";
+    QTest::newRow("carry") << 9.999 << 2 << "10.00";
+}
+
+void TestFormat::fixedForms()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(fmt::fixed(value, decimals), text);
+}
+
+void TestFormat::grouped_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thousands") << 1234567.5 << "1,234,567.5";
+    QTest::newRow("two decimals") << 1234.125 << "1,234.13";
+    QTest::newRow("whole") << 1000.0 << "1,000";
+    QTest::newRow("small") << 7.5 << "7.5";
+    QTest::newRow("below one") << 0.5 << "0.5";
+    QTest::newRow("negative") << -98765.4 << "-98,765.4";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("unrounded amount") << 3.0 * 1.1 << "3.3";
+}
+
+void TestFormat::grouped()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(fmt::grouped(value), text);
+}
+
+void TestFormat::general_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("whole") << 12.0 << "12";
+    QTest::newRow("fraction") << 1.2346 << "1.2346";
+    QTest::newRow("binary noise hidden") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("negative") << -3.5 << "-3.5";
+    QTest::newRow("huge") << 1e20 << "1E20";
+}
+
+void TestFormat::general()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(fmt::general(value), text);
+}
+
+void TestFormat::footerKeepsFourDecimals()
+{
+    fmt::FooterSum quantity;
+    quantity.add(1.23456);
+    QCOMPARE(fmt::general(quantity.value()), QStringLiteral("1.2346"));
+
+    fmt::FooterSum amounts;
+    for (int i = 0; i < 1000; ++i)
+        amounts.add(0.1);
+    QCOMPARE(amounts.value(), 100.0); // a plain double sum drifts off 100
+    amounts.clear();
+    QCOMPARE(fmt::money(amounts.value()), QStringLiteral("0.00"));
+    QCOMPARE(fmt::general(amounts.value()), QStringLiteral("0"));
+}
+
+void TestFormat::parseNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "12.5" << true << 12.5;
+    QTest::newRow("blanks") << "  3 " << true << 3.0;
+    QTest::newRow("commas") << "1,234.5" << true << 1234.5;
+    QTest::newRow("negative") << "-2" << true << -2.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("letters") << "12a" << false << 0.0;
+    QTest::newRow("chinese") << "十二" << false << 0.0;
+    QTest::newRow("infinity") << "inf" << false << 0.0;
+}
+
+void TestFormat::parseNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    double parsed = 0;
+    QCOMPARE(fmt::parseNumber(text, &parsed), ok);
+    if (ok)
+        QCOMPARE(parsed, value);
+}
+
+void TestFormat::dates()
+{
+    const QDateTime moment(QDate(2009, 4, 3), QTime(8, 5, 9));
+    QCOMPARE(fmt::dateText(moment.date()), QStringLiteral("2009-04-03"));
+    QCOMPARE(fmt::timeText(moment.time()), QStringLiteral("08:05:09"));
+    QCOMPARE(fmt::dateTimeText(moment), QStringLiteral("2009-04-03 08:05:09"));
+    QCOMPARE(fmt::dateKey(moment.date()), QStringLiteral("20090403"));
+    QCOMPARE(fmt::parseDate(QStringLiteral("2009-4-3")), QDate(2009, 4, 3));
+    QCOMPARE(fmt::parseDate(QStringLiteral(" 2009/04/13 ")), QDate(2009, 4, 13));
+    QVERIFY(!fmt::parseDate(QStringLiteral("2009-02-30")).isValid());
+    QVERIFY(!fmt::parseDate(QStringLiteral("13/04/2009")).isValid());
+    // Zero-filled texts compare in calendar order.
+    QVERIFY(fmt::dateText(QDate(2009, 9, 30)) < fmt::dateText(QDate(2009, 10, 1)));
+}
+
+QTEST_GUILESS_MAIN(TestFormat)
+#include "tst_format.moc"

@@ -1,0 +1,199 @@
+#include "data/database.h"
+#include "data/error.h"
+#include "data/migrations.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "support/testdb.h"
+
+#include <QTest>
+
+using namespace mz;
+
+namespace {
+
+QStringList columnsOf(const QString &table)
+{
+    Sql q(QStringLiteral("select name from pragma_table_info(:t) order by cid"));
+    q.bind("t", table).exec();
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool tableExists(const QString &table)
+{
+    Sql q(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :t"));
+    return q.bind("t", table).scalar().toInt() == 1;
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_db = std::make_unique<test::TestDatabase>(); }
+    void cleanup() { m_db.reset(); }
+
+    void everyTableHasItsColumns();
+    void tablesOfTheShop_data();
+    void tablesOfTheShop();
+    void initialRows();
+    void headerAmountsDefaultToZero();
+    void linesCopyByName();
+    void columnWidths();
+    void migrationStep();
+    void failedMigrationLeavesVersion();
+    void newerDatabaseRefused();
+
+private:
+    std::unique_ptr<test::TestDatabase> m_db;
+};
+
+void TestSchema::everyTableHasItsColumns()
+{
+    QCOMPARE(schemaVersion(), 1);
+    for (const schema::Table &t : schema::tables()) {
+        QStringList expected = {QStringLiteral("id")};
+        for (const schema::Column &c : t.columns)
+            expected << c.name;
+        QCOMPARE(columnsOf(t.name), expected);
+    }
+}
+
+// The column lists a reader finds in the shop's documentation.
+void TestSchema::tablesOfTheShop_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("goods") << "goods"
+        << "编号 名称 仓库数量 型号 规格 分类 单位 进价 售价 会员价 批发价 库存上限 库存下限 厂家 "
+           "拼音码 五笔码 备注 其它1 其它2 其它3 供应商 计划数量 金额 日期 仓库名称 商品编码 盘点数量 产地";
+    QTest::newRow("pur") << "pur"
+        << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 供应商 仓库名称";
+    QTest::newRow("sale") << "sale"
+        << "编号 名称 型号 规格 数量 单位 售价 金额 折扣 单据编号 备注 供应商 客户 仓库名称 成本";
+    QTest::newRow("moveD") << "moveD"
+        << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 调出仓库 调入仓库";
+    QTest::newRow("saleM") << "saleM"
+        << "单据编号 日期 时间 工号 制作人 客户 客户编号 业务员 仓库名称 合计数量 单据金额 合计成本 "
+           "折后金额 欠款金额 还款金额 来款金额 找回金额 是否返工";
+    QTest::newRow("salethM") << "salethM"
+        << "单据编号 日期 时间 工号 制作人 客户 业务单号 仓库名称 合计数量 单据金额 合计成本 "
+           "折后金额 欠款金额 还款金额";
+    QTest::newRow("badM") << "badM"
+        << "单据编号 日期 时间 工号 供应商 仓库名称 合计数量 单据金额 折后金额";
+    QTest::newRow("purhk") << "purhk" << "单据编号 还款金额 工号 日期 时间 供应商";
+    QTest::newRow("salethhk") << "salethhk" << "单据编号 还款金额 工号 日期 时间 客户";
+    QTest::newRow("purgd") << "purgd"
+        << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 供应商 仓库名称 日期";
+    QTest::newRow("usertable") << "usertable"
+        << "工号 姓名 密码 职务 锁定时间 业务管理 商品销售 销售记录 销售退货 销售退货记录 商品采购 "
+           "采购记录 采购退货 采购退货记录 商品调拨 调拨记录 商品报废 报废记录 库存盘点 进货计划 "
+           "统计报表 基础信息 系统设置 会员资料";
+    QTest::newRow("djno") << "djno"
+        << "进货日期 进货编号 进退日期 进退编号 销售日期 销售编号 调拨日期 调拨编号 报废日期 "
+           "报废编号 业务单日期 业务单号";
+    QTest::newRow("staff") << "staff"
+        << "编号 姓名 性别 部门 职务 身份证号 电话 住址 入职日期 备注 接单比例 制作比例";
+    QTest::newRow("member") << "member"
+        << "会员卡号 姓名 累计金额 已用积分 性别 生日 身份证号 电话 地址 邮编 备注 折扣 换算金额";
+    QTest::newRow("zcdjM") << "zcdjM" << "日期 供应商 支出项目 支出金额 支出帐户 支出人 备注";
+    QTest::newRow("jsptemp") << "jsptemp" << "编号 数量 金额";
+    QTest::newRow("logintime") << "logintime" << "工号 姓名 登录时间";
+    QTest::newRow("bktime") << "bktime" << "bk_time bk_path";
+}
+
+void TestSchema::tablesOfTheShop()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, columns);
+    QCOMPARE(columnsOf(table), QStringList{"id"} + columns.split(QLatin1Char(' ')));
+}
+
+void TestSchema::initialRows()
+{
+    QCOMPARE(Sql(QStringLiteral("select count(*) from djno")).scalar().toInt(), 1);
+    Sql djno(QStringLiteral("select * from djno"));
+    djno.exec();
+    QVERIFY(djno.next());
+    for (const char *c : {"进货日期", "进退日期", "销售日期", "调拨日期", "报废日期", "业务单日期"})
+        QVERIFY2(!djno.value(QString::fromUtf8(c)).isNull(), c);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from SysSet")).scalar().toInt(), 1);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from sysset where 使用价格 = '零售价'")).scalar().toInt(), 1);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from mbcount")).scalar().toInt(), 1);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from usertable")).scalar().toInt(), 0);
+}
+
+void TestSchema::headerAmountsDefaultToZero()
+{
+    Sql(QStringLiteral("insert into purM (单据编号) values ('JH2026031500001')")).exec();
+    Sql q(QStringLiteral("select (欠款金额+还款金额) as 欠款余额, 折后金额 from purM"));
+    q.exec();
+    QVERIFY(q.next());
+    QVERIFY(!q.value(0).isNull());
+    QCOMPARE(q.value(0).toDouble(), 0.0);
+    QCOMPARE(q.value(1).toDouble(), 0.0);
+    Sql(QStringLiteral("insert into usertable (工号) values ('01')")).exec();
+    QCOMPARE(Sql(QStringLiteral("select 系统设置 from usertable")).scalar().toInt(), 0);
+}
+
+void TestSchema::linesCopyByName()
+{
+    // Posting copies working lines into the detail table by column name.
+    Sql(QStringLiteral("insert into sale (编号, 数量, 售价, 成本, 单据编号) values ('A', 2, 5, 6, 'XS1')")).exec();
+    const QStringList cols = columnsOf(QStringLiteral("sale")).mid(1);
+    Sql(QStringLiteral("insert into saleD (%1) select %1 from sale").arg(cols.join(QStringLiteral(", ")))).exec();
+    QCOMPARE(Sql(QStringLiteral("select 成本 from saleD where 单据编号 = 'xs1'")).scalar().toDouble(), 6.0);
+}
+
+void TestSchema::columnWidths()
+{
+    QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("编号")), 18);
+    QCOMPARE(schema::columnWidth(QStringLiteral("GOODS"), QStringLiteral("单位")), 2);
+    QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("进价")), 0);
+    QCOMPARE(schema::columnWidth(QStringLiteral("gys"), QStringLiteral("名称")), 100);
+    QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("nope")), -1);
+}
+
+void TestSchema::migrationStep()
+{
+    QList<Migration> steps = schemaMigrations();
+    steps << Migration{2, QStringLiteral("material colour"), [] {
+                           Db::run(QStringLiteral("alter table goods add column 颜色 text collate nocase"));
+                           Db::run(QStringLiteral("update goods set 颜色 = '白'"));
+                       }};
+    Sql(QStringLiteral("insert into goods (编号) values ('M-1')")).exec();
+    migrate(steps);
+    QCOMPARE(schemaVersion(), 2);
+    QCOMPARE(Sql(QStringLiteral("select 颜色 from goods")).scalar().toString(), QStringLiteral("白"));
+    migrate(steps); // nothing left to do
+    QCOMPARE(schemaVersion(), 2);
+    QCOMPARE(Sql(QStringLiteral("select count(*) from goods")).scalar().toInt(), 1);
+}
+
+void TestSchema::failedMigrationLeavesVersion()
+{
+    QList<Migration> steps = schemaMigrations();
+    steps << Migration{2, QStringLiteral("half done"), [] {
+                           Db::run(QStringLiteral("create table half (v integer)"));
+                           Db::run(QStringLiteral("insert into missing_table values (1)"));
+                       }};
+    QVERIFY_THROWS_EXCEPTION(DbError, migrate(steps));
+    QCOMPARE(schemaVersion(), 1);
+    QVERIFY(!tableExists(QStringLiteral("half")));
+}
+
+void TestSchema::newerDatabaseRefused()
+{
+    Sql(QStringLiteral("update schema_version set version = 99")).exec();
+    try {
+        migrate();
+        QFAIL("a newer database was accepted");
+    } catch (const DbError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("99")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
