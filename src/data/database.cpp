@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/error.h"
+#include "data/statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace mz {
@@ -23,8 +25,8 @@ struct State {
     const Dialect *dialect = &Dialect::sqlite();
     QString path;
     int transactionDepth = 0;
-    quint64 generation = 0;
-    std::unordered_map<QString, std::vector<std::unique_ptr<QSqlQuery>>> statements;
+    std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> statements;
+    std::unordered_set<Statement *> lent;
 };
 
 State &state()
@@ -72,7 +74,9 @@ void Db::openSqlite(const QString &path, const Options &options)
 
 void Db::close()
 {
-    ++state().generation;
+    for (Statement *statement : state().lent)
+        statement->detach();
+    state().lent.clear(); // their users delete them when done
     state().statements.clear();
     state().transactionDepth = 0;
     state().path.clear();
@@ -109,30 +113,29 @@ void Db::run(const QString &statement)
         throw DbError(errorText(query.lastError()), statement);
 }
 
-QSqlQuery *Db::takeStatement(const QString &text, quint64 *generation)
+Statement *Db::takeStatement(const QString &text)
 {
-    *generation = state().generation;
-    if (state().statements.size() > std::size_t(kMaxCachedTexts))
-        state().statements.clear();
-    auto &cached = state().statements[text];
+    auto &all = state().statements;
+    if (all.size() > std::size_t(kMaxCachedTexts))
+        all.clear();
+    auto &cached = all[text];
+    std::unique_ptr<Statement> statement;
     if (!cached.empty()) {
-        QSqlQuery *query = cached.back().release();
+        statement = std::move(cached.back());
         cached.pop_back();
-        return query;
+    } else {
+        statement = Statement::prepare(connection(), text);
     }
-    auto query = std::make_unique<QSqlQuery>(connection());
-    query->setForwardOnly(true);
-    if (!query->prepare(text))
-        throw DbError(errorText(query->lastError()), text);
-    return query.release();
+    state().lent.insert(statement.get());
+    return statement.release();
 }
 
-void Db::returnStatement(const QString &text, QSqlQuery *query, quint64 generation)
+void Db::returnStatement(const QString &text, Statement *statement)
 {
-    std::unique_ptr<QSqlQuery> owned(query);
-    if (generation != state().generation || !isOpen())
-        return;
-    owned->finish();
+    std::unique_ptr<Statement> owned(statement);
+    if (state().lent.erase(statement) == 0 || !isOpen())
+        return; // lent out under a connection that has since closed
+    owned->reset();
     auto &cached = state().statements[text];
     if (cached.size() < kMaxCachedPerText)
         cached.push_back(std::move(owned));

@@ -5,9 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class QSqlQuery;
-
 namespace mz {
+
+class Statement;
 
 // The program's one database connection. Every statement of the process
 // runs on it, through Sql (statements) and Transaction (atomic changes).
@@ -37,9 +37,10 @@ private:
     friend class Sql;
     friend class Transaction;
     // Prepared statements are kept and reused by their text.
-    // A statement taken under one connection is not given back to the next.
-    static QSqlQuery *takeStatement(const QString &text, quint64 *generation);
-    static void returnStatement(const QString &text, QSqlQuery *query, quint64 generation);
+    // Prepared statements are kept by their text and lent out one user at
+    // a time; closing the connection lets go of all of them, lent or not.
+    static Statement *takeStatement(const QString &text);
+    static void returnStatement(const QString &text, Statement *statement);
     static int &transactionDepth();
 };
 

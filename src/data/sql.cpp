@@ -2,19 +2,11 @@
 
 #include "data/database.h"
 #include "data/error.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "data/statement.h"
 
 namespace mz {
 
 namespace {
-
-QString errorText(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
 
 bool isAsciiName(const QString &name)
 {
@@ -33,9 +25,9 @@ Sql::~Sql() { release(); }
 
 void Sql::release()
 {
-    if (m_query) {
-        Db::returnStatement(m_text, m_query, m_generation);
-        m_query = nullptr;
+    if (m_statement) {
+        Db::returnStatement(m_text, m_statement);
+        m_statement = nullptr;
     }
     m_fields.clear();
 }
@@ -46,74 +38,73 @@ Sql &Sql::add(const QString &line)
     return *this;
 }
 
+QString Sql::text() const
+{
+    // A one-line statement keeps sharing its text: no copy per run.
+    return m_lines.size() == 1 ? m_lines.first() : m_lines.join(QLatin1Char('\n'));
+}
+
 Sql &Sql::bind(const QString &name, const QVariant &value)
 {
-    if (!isAsciiName(name))
-        throw DbError(QStringLiteral("参数名必须是英文字母: %1").arg(name), text());
     for (auto &param : m_params) {
-        if (param.first == name) {
+        if (QStringView(param.first).mid(1) == name) {
             param.second = value;
             return *this;
         }
     }
-    m_params.emplace_back(name, value);
+    if (!isAsciiName(name))
+        throw DbError(QStringLiteral("参数名必须是英文字母: %1").arg(name), text());
+    m_params.emplace_back(QLatin1Char(':') + name, value);
     return *this;
 }
 
 Sql &Sql::exec()
 {
     const QString statement = text();
-    if (m_query && statement != m_text)
+    if (m_statement && statement != m_text)
         release();
-    if (!m_query) {
+    if (!m_statement) {
         m_text = statement;
-        m_query = Db::takeStatement(m_text, &m_generation);
+        m_statement = Db::takeStatement(m_text);
     } else {
-        m_query->finish();
+        m_statement->reset();
     }
     m_fields.clear();
-    for (const auto &[name, value] : m_params)
-        m_query->bindValue(QLatin1Char(':') + name, value);
-    if (!m_query->exec())
-        throw DbError(errorText(m_query->lastError()), m_text);
+    for (const auto &[placeholder, value] : m_params)
+        m_statement->bind(placeholder, value);
+    m_statement->exec();
     return *this;
 }
 
-bool Sql::next()
-{
-    if (!m_query)
-        return false;
-    if (m_query->next())
-        return true;
-    if (m_query->lastError().isValid())
-        throw DbError(errorText(m_query->lastError()), m_text);
-    return false;
-}
+bool Sql::next() { return m_statement && m_statement->next(); }
 
 QVariant Sql::value(int column) const
 {
-    return m_query ? m_query->value(column) : QVariant();
+    return m_statement ? m_statement->value(column) : QVariant();
 }
 
 QVariant Sql::value(const QString &field) const
 {
-    if (!m_query)
+    if (!m_statement)
         return {};
     auto it = m_fields.constFind(field);
     if (it == m_fields.constEnd()) {
-        const int index = m_query->record().indexOf(field);
+        const int index = m_statement->indexOf(field);
         if (index < 0)
             throw DbError(QStringLiteral("没有这个字段: %1").arg(field), m_text);
         it = m_fields.insert(field, index);
     }
-    return m_query->value(*it);
+    return m_statement->value(*it);
 }
 
-QSqlRecord Sql::record() const { return m_query ? m_query->record() : QSqlRecord(); }
+QSqlRecord Sql::record() const { return m_statement ? m_statement->record() : QSqlRecord(); }
 
-int Sql::rowsAffected() const { return m_query ? m_query->numRowsAffected() : 0; }
+int Sql::rowsAffected() const { return m_statement ? m_statement->rowsAffected() : 0; }
 
-QVariant Sql::lastInsertId() const { return m_query ? m_query->lastInsertId() : QVariant(); }
+QVariant Sql::lastInsertId() const
+{
+    return m_statement ? m_statement->lastInsertId() : QVariant();
+}
 
 QVariant Sql::scalar()
 {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-class QSqlQuery;
-
 namespace mz {
+
+class Statement;
 
 // A statement built from lines, with named parameters, run on the
 // program's connection:
@@ -44,7 +44,7 @@ public:
     QSqlRecord record() const;
     int rowsAffected() const;
     QVariant lastInsertId() const;
-    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+    QString text() const;
 
     // Runs the statement and returns the first column of its first row,
     // or a null value when there is no row.
@@ -54,10 +54,9 @@ private:
     void release();
 
     QStringList m_lines;
-    std::vector<std::pair<QString, QVariant>> m_params;
+    std::vector<std::pair<QString, QVariant>> m_params; // names with their colon
     QString m_text;
-    QSqlQuery *m_query = nullptr;
-    quint64 m_generation = 0;
+    Statement *m_statement = nullptr;
     mutable QHash<QString, int> m_fields;
 };
 
