@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "admin/passwords.h"
+
 namespace mz {
 
 Session &Session::instance()
@@ -15,6 +17,11 @@ int Session::lockSeconds() const
     bool ok = false;
     const int seconds = m_data.lockTime.trimmed().toInt(&ok);
     return ok && seconds > 0 ? seconds : 0;
+}
+
+bool Session::passwordMatches(const QString &typed) const
+{
+    return m_loggedIn && passwords::verify(typed, m_data.passwordHash);
 }
 
 void SessionWriter::begin(const SessionData &data)

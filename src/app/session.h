@@ -10,6 +10,8 @@ namespace mz {
 struct SessionData {
     QString operatorId;        // as typed at login, blanks included
     QString operatorName;
+    qint64 operatorRowId = 0;  // usertable.id of the operator who logged in
+    QString passwordHash;      // that operator's stored hash, for the screen lock
     QString lockTime;          // whole seconds as text, or empty for never
     QHash<QString, bool> permissions; // by usertable permission column
 };
@@ -26,6 +28,10 @@ public:
     // or non-numeric lock time never locks).
     int lockSeconds() const;
     bool may(const QString &permission) const { return m_data.permissions.value(permission); }
+    qint64 operatorRowId() const { return m_data.operatorRowId; }
+    // True when the typed text is the password the operator logged in with
+    // (blanks around it dropped, letter case counting).
+    bool passwordMatches(const QString &typed) const;
 
 private:
     friend class SessionWriter;
