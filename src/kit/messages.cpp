@@ -1,5 +1,6 @@
 #include "kit/messages.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,27 @@ private:
 BoxService g_boxes;
 MessageService *g_service = &g_boxes;
 
+class DialogService final : public FileDialogService {
+public:
+    QString choose(const FileRequest &request, QWidget *parent) override
+    {
+        switch (request.kind) {
+        case FileDialogKind::Open:
+            return QFileDialog::getOpenFileName(parent, request.caption, request.directory,
+                                                request.filter);
+        case FileDialogKind::Save:
+            return QFileDialog::getSaveFileName(parent, request.caption, request.directory,
+                                                request.filter);
+        case FileDialogKind::Folder:
+            return QFileDialog::getExistingDirectory(parent, request.caption, request.directory);
+        }
+        return {};
+    }
+};
+
+DialogService g_dialogs;
+FileDialogService *g_files = &g_dialogs;
+
 } // namespace
 
 namespace msg {
@@ -70,6 +92,29 @@ void install(MessageService *service) { g_service = service ? service : &g_boxes
 
 } // namespace msg
 
+namespace files {
+
+QString open(QWidget *parent, const QString &caption, const QString &directory,
+             const QString &filter)
+{
+    return g_files->choose({FileDialogKind::Open, caption, directory, filter}, parent);
+}
+
+QString save(QWidget *parent, const QString &caption, const QString &suggested,
+             const QString &filter)
+{
+    return g_files->choose({FileDialogKind::Save, caption, suggested, filter}, parent);
+}
+
+QString folder(QWidget *parent, const QString &caption, const QString &directory)
+{
+    return g_files->choose({FileDialogKind::Folder, caption, directory, {}}, parent);
+}
+
+void install(FileDialogService *service) { g_files = service ? service : &g_dialogs; }
+
+} // namespace files
+
 void MessageRecorder::show(const Message &message, QWidget *)
 {
     m_messages.append(message);
@@ -79,6 +124,12 @@ bool MessageRecorder::ask(const Message &message, QWidget *)
 {
     m_messages.append(message);
     return m_answers.isEmpty() ? true : m_answers.takeFirst();
+}
+
+QString FileDialogRecorder::choose(const FileRequest &request, QWidget *)
+{
+    m_requests.append(request);
+    return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
 }
 
 } // namespace mz

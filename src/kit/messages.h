@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -61,6 +62,56 @@ public:
 private:
     QList<Message> m_messages;
     QList<bool> m_answers;
+};
+
+// The file-open, folder and save dialogs, behind one service like the
+// messages, so that tests can say what the next dialog returns.
+enum class FileDialogKind { Open, Save, Folder };
+
+struct FileRequest {
+    FileDialogKind kind;
+    QString caption;
+    QString directory; // where the dialog starts, or the suggested file for Save
+    QString filter;    // e.g. "Excel 文件 (*.xlsx *.xls)"; empty for Folder
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The chosen path; empty when the user cancels.
+    virtual QString choose(const FileRequest &request, QWidget *parent) = 0;
+};
+
+namespace files {
+
+QString open(QWidget *parent, const QString &caption, const QString &directory = {},
+             const QString &filter = {});
+QString save(QWidget *parent, const QString &caption, const QString &suggested = {},
+             const QString &filter = {});
+QString folder(QWidget *parent, const QString &caption, const QString &directory = {});
+
+// Replaces the service (not owned); nullptr restores the dialogs.
+void install(FileDialogService *service);
+
+} // namespace files
+
+// Keeps every request; answers from a script of paths (an empty path is a
+// cancel, and so is every request after the script has run out).
+class FileDialogRecorder : public FileDialogService {
+public:
+    FileDialogRecorder() { files::install(this); }
+    ~FileDialogRecorder() override { files::install(nullptr); }
+    FileDialogRecorder(const FileDialogRecorder &) = delete;
+    FileDialogRecorder &operator=(const FileDialogRecorder &) = delete;
+
+    QString choose(const FileRequest &request, QWidget *parent) override;
+
+    void answer(const QString &path) { m_answers.append(path); }
+    const QList<FileRequest> &requests() const { return m_requests; }
+
+private:
+    QList<FileRequest> m_requests;
+    QStringList m_answers;
 };
 
 } // namespace mz

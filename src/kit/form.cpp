@@ -1,0 +1,49 @@
+#include "kit/form.h"
+
+#include "data/schema.h"
+#include "kit/keys.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace mz::form {
+
+namespace detail {
+
+QLabel *label(const QString &text, const QString &boxName, QWidget *box)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(boxName + QStringLiteral("Label"));
+    label->setBuddy(box);
+    return label;
+}
+
+} // namespace detail
+
+QLineEdit *limitTo(QLineEdit *box, const QString &table, const QString &column)
+{
+    const int width = schema::columnWidth(table, column);
+    if (width > 0)
+        box->setMaxLength(width);
+    return box;
+}
+
+QHBoxLayout *buttonRow(QWidget *screen, const QList<Button> &buttons, Qt::Alignment align)
+{
+    auto *row = new QHBoxLayout;
+    if (align & Qt::AlignRight)
+        row->addStretch();
+    for (const Button &spec : buttons) {
+        QAction *command = addCommand(screen, spec.caption, spec.key);
+        if (spec.run)
+            QObject::connect(command, &QAction::triggered, screen, spec.run);
+        QPushButton *button = commandButton(command, spec.objectName);
+        button->setVisible(spec.visible);
+        row->addWidget(button);
+    }
+    if (!(align & Qt::AlignRight))
+        row->addStretch();
+    return row;
+}
+
+} // namespace mz::form
