@@ -1,0 +1,207 @@
+#include "printing/paint.h"
+
+#include "data/error.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPolygonF>
+
+namespace mz::report {
+
+namespace {
+
+constexpr double kPdfDpi = 300;
+
+QPen framePen(const Frame &f)
+{
+    QPen pen(f.color.isValid() ? f.color : QColor(Qt::black));
+    pen.setWidthF(f.isDouble ? std::max(0.5, f.width / 2) : std::max(0.1, f.width));
+    pen.setStyle(f.style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void drawFrame(QPainter &p, const QRectF &r, const Frame &f)
+{
+    if (f.sides == 0)
+        return;
+    p.setPen(framePen(f));
+    const auto side = [&](int bit, const QLineF &line, const QPointF &inward) {
+        if (!(f.sides & bit))
+            return;
+        p.drawLine(line);
+        if (f.isDouble)
+            p.drawLine(line.translated(inward * f.width));
+    };
+    side(1, QLineF(r.topLeft(), r.bottomLeft()), QPointF(1, 0));
+    side(2, QLineF(r.topRight(), r.bottomRight()), QPointF(-1, 0));
+    side(4, QLineF(r.topLeft(), r.topRight()), QPointF(0, 1));
+    side(8, QLineF(r.bottomLeft(), r.bottomRight()), QPointF(0, -1));
+}
+
+void drawText(QPainter &p, const Item &item)
+{
+    if (item.fill.isValid())
+        p.fillRect(item.rect, item.fill);
+    if (!item.text.isEmpty()) {
+        QFont font = item.font;
+        if (item.charSpacing != 0)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, item.charSpacing);
+        p.setFont(font);
+        p.setPen(item.color);
+        int flags = int(item.align);
+        if (item.wordWrap)
+            flags |= Qt::TextWordWrap;
+        if (item.rotation % 360 != 0) {
+            p.save();
+            const QPointF centre = item.rect.center();
+            p.translate(centre);
+            p.rotate(-item.rotation);
+            const bool turned = item.rotation % 180 != 0;
+            const QSizeF size = turned ? item.rect.size().transposed() : item.rect.size();
+            const QRectF box(QPointF(-size.width() / 2, -size.height() / 2), size);
+            p.drawText(box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), flags, item.text);
+            p.restore();
+        } else {
+            p.drawText(item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), flags, item.text);
+        }
+    }
+    drawFrame(p, item.rect, item.frame);
+}
+
+void drawShape(QPainter &p, const Item &item)
+{
+    p.setPen(framePen(item.frame));
+    p.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+    const QRectF r = item.rect;
+    switch (item.shape) {
+    case ShapeKind::Rectangle: p.drawRect(r); break;
+    case ShapeKind::RoundRectangle: {
+        const double radius = std::min(r.width(), r.height()) / 4;
+        p.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case ShapeKind::Ellipse: p.drawEllipse(r); break;
+    case ShapeKind::Diamond:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void drawImage(QPainter &p, const Item &item)
+{
+    if (!item.image.isNull()) {
+        QSizeF size = item.image.size();
+        size.scale(item.rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(item.rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        p.drawImage(target, item.image);
+    }
+    drawFrame(p, item.rect, item.frame);
+}
+
+void drawBarcode(QPainter &p, const Item &item)
+{
+    if (item.fill.isValid())
+        p.fillRect(item.rect, item.fill);
+    const Barcode *code = item.barcode.get();
+    if (!code || code->bars.empty()) {
+        // Nothing a symbol can carry: print the value so the label is not blank.
+        p.setFont(item.font);
+        p.setPen(Qt::black);
+        p.drawText(item.rect, Qt::AlignCenter | Qt::TextWordWrap, item.text);
+        drawFrame(p, item.rect, item.frame);
+        return;
+    }
+    p.save();
+    p.translate(item.rect.topLeft());
+    for (const QRectF &bar : code->bars)
+        p.fillRect(bar, Qt::black);
+    for (const Barcode::Label &label : code->labels) {
+        QFont font = item.font;
+        font.setPixelSize(std::max(1, int(std::lround(label.size))));
+        font.setBold(false);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const double width = QFontMetricsF(font).horizontalAdvance(label.text);
+        double x = label.baseline.x();
+        if (label.halign == 0)
+            x -= width / 2;
+        else if (label.halign == 2)
+            x -= width;
+        p.drawText(QPointF(x, label.baseline.y()), label.text);
+    }
+    p.restore();
+    drawFrame(p, item.rect, item.frame);
+}
+
+} // namespace
+
+void beginPageTransform(QPainter &painter, double dotsPerInch)
+{
+    painter.resetTransform();
+    const double s = dotsPerInch / 96.0;
+    painter.scale(s, s);
+}
+
+void setDevicePage(QPagedPaintDevice &device, const LaidPage &page)
+{
+    const QSizeF mm = page.sizeMm;
+    const bool landscape = mm.width() > mm.height();
+    const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+void paintPage(QPainter &p, const LaidPage &page)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const Item &item : page.items) {
+        switch (item.kind) {
+        case Item::Kind::Text: drawText(p, item); break;
+        case Item::Kind::Line: {
+            QPen pen = framePen(item.frame);
+            p.setPen(pen);
+            p.drawLine(item.line);
+            break;
+        }
+        case Item::Kind::Shape: drawShape(p, item); break;
+        case Item::Kind::Image: drawImage(p, item); break;
+        case Item::Kind::Barcode: drawBarcode(p, item); break;
+        }
+    }
+}
+
+void writePdf(const Layout &layout, const QString &path, const QString &title)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (layout.pages.empty())
+        throw Error(QStringLiteral("报表没有内容，未生成“%1”。").arg(name));
+    QPdfWriter writer(path);
+    writer.setResolution(int(kPdfDpi));
+    writer.setCreator(QStringLiteral("mozhou"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
+    setDevicePage(writer, layout.pages.front());
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("无法写入文件“%1”。").arg(path));
+    for (size_t i = 0; i < layout.pages.size(); ++i) {
+        if (i > 0) {
+            setDevicePage(writer, layout.pages[i]);
+            writer.newPage();
+        }
+        beginPageTransform(painter, kPdfDpi);
+        paintPage(painter, layout.pages[i]);
+    }
+    if (!painter.end())
+        throw Error(QStringLiteral("无法写入文件“%1”。").arg(path));
+}
+
+} // namespace mz::report

@@ -1,0 +1,597 @@
+#include "printing/template.h"
+
+#include "data/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcTemplate, "mz.report.template")
+
+namespace mz::report {
+
+QString templateError(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("打开报表模板“%1”失败：%2").arg(QFileInfo(fileName).fileName(), reason);
+}
+
+QFont reportFont(const QString &family, double pixelHeight, int style)
+{
+    static std::mutex lock;
+    static QHash<QString, bool> installed;
+    bool known = false;
+    {
+        std::lock_guard guard(lock);
+        auto it = installed.constFind(family);
+        if (it == installed.constEnd())
+            it = installed.insert(family, !family.isEmpty() && QFontDatabase::hasFamily(family));
+        known = it.value();
+    }
+    QFont font;
+    // Qt takes each glyph from the first family that has it, so a Latin
+    // font the shop chose keeps its digits while Chinese comes from the
+    // CJK font.
+    if (known && family.compare(kCjkFamily, Qt::CaseInsensitive) != 0)
+        font.setFamilies({family, kCjkFamily});
+    else
+        font.setFamilies({kCjkFamily});
+    font.setPixelSize(std::max(1, int(std::lround(pixelHeight))));
+    font.setBold(style & 1);
+    font.setItalic(style & 2);
+    font.setUnderline(style & 4);
+    font.setStrikeOut(style & 8);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+namespace {
+
+using Attrs = QHash<QString, QString>;
+
+double number(const Attrs &a, const QString &key, double fallback = 0)
+{
+    auto it = a.constFind(key);
+    if (it == a.constEnd() || it->trimmed().isEmpty())
+        return fallback;
+    QString text = it->trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+bool flag(const Attrs &a, const QString &key, bool fallback)
+{
+    auto it = a.constFind(key);
+    if (it == a.constEnd())
+        return fallback;
+    return it->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString text(const Attrs &a, const QString &key) { return a.value(key); }
+
+// Colours are B-G-R integers; 0x1FFFFFFF is "none"; negative values are
+// system colours.
+QColor colour(const Attrs &a, const QString &key, bool forText, QColor fallback)
+{
+    auto it = a.constFind(key);
+    if (it == a.constEnd())
+        return fallback;
+    bool ok = false;
+    const qlonglong v = it->trimmed().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    if (v == 536870911)
+        return QColor();
+    if (v < 0) {
+        switch (v) {
+        case -16777208: return QColor(Qt::black);
+        case -16777201: return QColor(240, 240, 240);
+        case -16777211: return QColor(Qt::white);
+        default: return forText ? QColor(Qt::black) : QColor();
+        }
+    }
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QString multiline(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QByteArray fromHex(const QString &hex)
+{
+    QByteArray clean;
+    clean.reserve(hex.size());
+    for (QChar c : hex)
+        if (c.isLetterOrNumber())
+            clean.append(char(c.unicode()));
+    return QByteArray::fromHex(clean);
+}
+
+QImage pictureFromBytes(const QByteArray &bytes)
+{
+    static const QList<QByteArray> signatures = {
+        QByteArray("\x89PNG", 4), QByteArray("\xFF\xD8\xFF", 3), QByteArray("GIF8"), QByteArray("BM")};
+    qsizetype best = -1;
+    for (const QByteArray &sig : signatures) {
+        const qsizetype at = bytes.indexOf(sig);
+        if (at >= 0 && (best < 0 || at < best)) {
+            // "BM" is short enough to appear inside other headers: only
+            // take it when nothing else matched.
+            if (sig == "BM" && best >= 0)
+                continue;
+            best = at;
+        }
+    }
+    QImage image;
+    if (best >= 0)
+        image.loadFromData(bytes.mid(best));
+    return image;
+}
+
+Frame readFrame(const Attrs &a)
+{
+    Frame f;
+    f.sides = int(number(a, QStringLiteral("Frame.Typ"), 0));
+    f.width = number(a, QStringLiteral("Frame.Width"), 1);
+    f.color = colour(a, QStringLiteral("Frame.Color"), true, Qt::black);
+    const QString style = text(a, QStringLiteral("Frame.Style"));
+    if (style == QLatin1String("fsDash"))
+        f.style = Qt::DashLine;
+    else if (style == QLatin1String("fsDot"))
+        f.style = Qt::DotLine;
+    else if (style == QLatin1String("fsDashDot"))
+        f.style = Qt::DashDotLine;
+    else if (style == QLatin1String("fsDashDotDot"))
+        f.style = Qt::DashDotDotLine;
+    else if (style == QLatin1String("fsDouble"))
+        f.isDouble = true;
+    return f;
+}
+
+void readCommon(ReportObject &o, const Attrs &a)
+{
+    o.name = text(a, QStringLiteral("Name"));
+    o.box = QRectF(number(a, QStringLiteral("Left")), number(a, QStringLiteral("Top")),
+                   number(a, QStringLiteral("Width")), number(a, QStringLiteral("Height")));
+    o.visible = flag(a, QStringLiteral("Visible"), true);
+    o.frame = readFrame(a);
+    o.fill = a.contains(QStringLiteral("Fill.BackColor"))
+                 ? colour(a, QStringLiteral("Fill.BackColor"), false, QColor())
+                 : colour(a, QStringLiteral("Color"), false, QColor());
+    o.rotation = int(number(a, QStringLiteral("Rotation"), 0));
+    o.font = reportFont(text(a, QStringLiteral("Font.Name")),
+                        -number(a, QStringLiteral("Font.Height"), -13),
+                        int(number(a, QStringLiteral("Font.Style"), 0)));
+    o.fontColor = colour(a, QStringLiteral("Font.Color"), true, Qt::black);
+    if (!o.fontColor.isValid())
+        o.fontColor = Qt::black;
+}
+
+void readMemo(ReportObject &o, const Attrs &a)
+{
+    for (const char *key : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"}) {
+        const QString k = QLatin1String(key);
+        if (a.contains(k)) {
+            o.text = multiline(a.value(k));
+            break;
+        }
+    }
+    o.allowExpressions = flag(a, QStringLiteral("AllowExpressions"), true);
+    const QString h = text(a, QStringLiteral("HAlign"));
+    const QString v = text(a, QStringLiteral("VAlign"));
+    Qt::Alignment align = Qt::AlignLeft;
+    if (h == QLatin1String("haCenter"))
+        align = Qt::AlignHCenter;
+    else if (h == QLatin1String("haRight"))
+        align = Qt::AlignRight;
+    else if (h == QLatin1String("haBlock"))
+        align = Qt::AlignJustify;
+    if (v == QLatin1String("vaCenter"))
+        align |= Qt::AlignVCenter;
+    else if (v == QLatin1String("vaBottom"))
+        align |= Qt::AlignBottom;
+    else
+        align |= Qt::AlignTop;
+    o.align = align;
+    o.wordWrap = flag(a, QStringLiteral("WordWrap"), true);
+    const QString sm = text(a, QStringLiteral("StretchMode"));
+    o.stretch = sm == QLatin1String("smActualHeight") ? StretchMode::ActualHeight
+                : sm == QLatin1String("smMaxHeight")  ? StretchMode::MaxHeight
+                                                      : StretchMode::DontStretch;
+    o.hideZeros = flag(a, QStringLiteral("HideZeros"), false);
+    const QString kind = text(a, QStringLiteral("DisplayFormat.Kind"));
+    o.format.kind = kind == QLatin1String("fkNumeric")    ? FormatKind::Numeric
+                    : kind == QLatin1String("fkDateTime") ? FormatKind::DateTime
+                    : kind == QLatin1String("fkBoolean")  ? FormatKind::Boolean
+                                                          : FormatKind::Text;
+    o.format.formatStr = text(a, QStringLiteral("DisplayFormat.FormatStr"));
+    if (a.contains(QStringLiteral("DisplayFormat.DecimalSeparator")))
+        o.format.decimalSeparator = text(a, QStringLiteral("DisplayFormat.DecimalSeparator"));
+    if (a.contains(QStringLiteral("DisplayFormat.ThousandSeparator")))
+        o.format.thousandSeparator = text(a, QStringLiteral("DisplayFormat.ThousandSeparator"));
+    o.gapX = number(a, QStringLiteral("GapX"), 2);
+    o.gapY = number(a, QStringLiteral("GapY"), 1);
+    o.charSpacing = number(a, QStringLiteral("CharSpacing"), 0);
+    o.dataSet = text(a, QStringLiteral("DataSet"));
+    if (o.dataSet.isEmpty())
+        o.dataSet = text(a, QStringLiteral("DataSetName"));
+    o.dataField = text(a, QStringLiteral("DataField"));
+}
+
+const QHash<QString, BandKind> &bandKinds()
+{
+    static const QHash<QString, BandKind> kinds = {
+        {QStringLiteral("TfrxReportTitle"), BandKind::ReportTitle},
+        {QStringLiteral("TfrxPageHeader"), BandKind::PageHeader},
+        {QStringLiteral("TfrxHeader"), BandKind::Header},
+        {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
+        {QStringLiteral("TfrxDetailData"), BandKind::DetailData},
+        {QStringLiteral("TfrxFooter"), BandKind::Footer},
+        {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
+        {QStringLiteral("TfrxReportSummary"), BandKind::ReportSummary},
+        {QStringLiteral("TfrxPageFooter"), BandKind::PageFooter},
+        {QStringLiteral("TfrxChild"), BandKind::Child},
+    };
+    return kinds;
+}
+
+const QHash<QString, ObjectKind> &objectKinds()
+{
+    static const QHash<QString, ObjectKind> kinds = {
+        {QStringLiteral("TfrxMemoView"), ObjectKind::Memo},
+        {QStringLiteral("TfrxSysMemoView"), ObjectKind::Memo},
+        {QStringLiteral("TfrxLineView"), ObjectKind::Line},
+        {QStringLiteral("TfrxShapeView"), ObjectKind::Shape},
+        {QStringLiteral("TfrxPictureView"), ObjectKind::Picture},
+        {QStringLiteral("TfrxBarCodeView"), ObjectKind::Barcode},
+    };
+    return kinds;
+}
+
+// Elements of the authoring tool that are bands we do not print; a
+// template built on them would print wrongly, so it is refused.
+bool looksLikeBand(const QString &type)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^Tfrx\\w*(Band|Data\\d*|Header|Footer|Title|Summary|Overlay|Child)$"));
+    return re.match(type).hasMatch();
+}
+
+class Parser {
+public:
+    Parser(const QString &xml, const QString &fileName) : m_xml(xml), m_fileName(fileName) {}
+
+    Template run()
+    {
+        Template t;
+        t.fileName = m_fileName;
+        if (!next())
+            fail(QStringLiteral("文件是空的。"));
+        const QString root = m_xml.name().toString();
+        if (root == QLatin1String("inherited"))
+            fail(QStringLiteral("不支持继承自其他模板的报表。"));
+        if (root != QLatin1String("TfrxReport"))
+            fail(QStringLiteral("不是报表模板（根元素是 %1）。").arg(root));
+        const Attrs rootAttrs = attrs();
+        t.version = rootAttrs.value(QStringLiteral("Version"));
+        const QString script = rootAttrs.value(QStringLiteral("ScriptText.Text"));
+        if (hasScript(script))
+            warn(t, QStringLiteral("模板含有脚本，脚本不会执行；由脚本计算的合计或显示控制将与设计时不同。"));
+        if (rootAttrs.contains(QStringLiteral("PropData")))
+            readPropData(t, rootAttrs.value(QStringLiteral("PropData")));
+
+        while (next()) {
+            const QString name = m_xml.name().toString();
+            if (name == QLatin1String("Datasets"))
+                readDatasets(t);
+            else if (name == QLatin1String("Variables"))
+                readVariables(t);
+            else if (name == QLatin1String("TfrxReportPage"))
+                t.pages.append(readPage(t));
+            else if (name == QLatin1String("TfrxDialogPage"))
+                fail(QStringLiteral("不支持对话框页（TfrxDialogPage）。"));
+            else
+                m_xml.skipCurrentElement();
+        }
+        if (m_xml.hasError())
+            xmlFail();
+        if (t.pages.isEmpty())
+            fail(QStringLiteral("模板中没有报表页。"));
+        return t;
+    }
+
+private:
+    // Moves to the next child start element of the current element;
+    // false at the end of the current element.
+    bool next()
+    {
+        while (!m_xml.atEnd()) {
+            const auto token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                return true;
+            if (token == QXmlStreamReader::EndElement)
+                return false;
+        }
+        if (m_xml.hasError())
+            xmlFail();
+        return false;
+    }
+
+    Attrs attrs() const
+    {
+        Attrs a;
+        const auto list = m_xml.attributes();
+        a.reserve(list.size());
+        for (const auto &attr : list)
+            a.insert(attr.qualifiedName().toString(), attr.value().toString());
+        return a;
+    }
+
+    [[noreturn]] void fail(const QString &reason) const
+    {
+        throw Error(templateError(m_fileName, reason));
+    }
+
+    [[noreturn]] void xmlFail() const
+    {
+        fail(QStringLiteral("XML 格式错误（第 %1 行）：%2")
+                 .arg(m_xml.lineNumber())
+                 .arg(m_xml.errorString()));
+    }
+
+    void warn(Template &t, const QString &message)
+    {
+        if (t.warnings.contains(message))
+            return;
+        t.warnings.append(message);
+        qCWarning(lcTemplate).noquote() << QFileInfo(m_fileName).fileName() << message;
+    }
+
+    static bool hasScript(QString script)
+    {
+        script = script.simplified().toLower();
+        script.remove(QLatin1Char(' '));
+        return !script.isEmpty() && script != QLatin1String("begin end.") &&
+               script != QLatin1String("beginend.");
+    }
+
+    void readPropData(Template &t, const QString &hex)
+    {
+        const QByteArray bytes = fromHex(hex);
+        // Either written out as text ...
+        static const QRegularExpression re(QStringLiteral("DataSetName=\"([^\"]*)\""));
+        const QString asText = QString::fromUtf8(bytes);
+        for (auto it = re.globalMatch(asText); it.hasNext();)
+            addDataset(t, QString(), it.next().captured(1));
+        // ... or as a streamed property: the name, then a typed string.
+        qsizetype at = 0;
+        const QByteArray key("DataSetName");
+        while ((at = bytes.indexOf(key, at)) >= 0) {
+            at += key.size();
+            if (at >= bytes.size())
+                break;
+            const char type = bytes.at(at);
+            if (type == 0x06 && at + 1 < bytes.size()) {
+                const int len = quint8(bytes.at(at + 1));
+                addDataset(t, QString(), QString::fromLocal8Bit(bytes.mid(at + 2, len)));
+            } else if ((type == 0x12 || type == 0x14) && at + 5 <= bytes.size()) {
+                const quint32 len = quint8(bytes.at(at + 1)) | quint8(bytes.at(at + 2)) << 8 |
+                                    quint8(bytes.at(at + 3)) << 16 | quint32(quint8(bytes.at(at + 4))) << 24;
+                if (type == 0x14) {
+                    addDataset(t, QString(), QString::fromUtf8(bytes.mid(at + 5, qsizetype(len))));
+                } else {
+                    const QByteArray raw = bytes.mid(at + 5, qsizetype(len) * 2);
+                    QString s;
+                    for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+                        s.append(QChar(quint16(quint8(raw[i]) | quint8(raw[i + 1]) << 8)));
+                    addDataset(t, QString(), s);
+                }
+            }
+        }
+    }
+
+    static void addDataset(Template &t, const QString &component, const QString &userName)
+    {
+        if (userName.isEmpty())
+            return;
+        if (!t.datasetNames.contains(userName, Qt::CaseInsensitive))
+            t.datasetNames.append(userName);
+        if (!component.isEmpty())
+            t.datasetAliases.insert(component.toLower(), userName);
+    }
+
+    void readDatasets(Template &t)
+    {
+        while (next()) {
+            const Attrs a = attrs();
+            addDataset(t, a.value(QStringLiteral("DataSet")), a.value(QStringLiteral("DataSetName")));
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    void readVariables(Template &t)
+    {
+        while (next()) {
+            const Attrs a = attrs();
+            const QString name = a.value(QStringLiteral("Name"));
+            if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
+                t.variables.append({name, a.value(QStringLiteral("Value"))});
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    QString userDataset(const Template &t, const Attrs &a) const
+    {
+        QString name = a.value(QStringLiteral("DataSetName"));
+        if (name.isEmpty()) {
+            const QString component = a.value(QStringLiteral("DataSet"));
+            name = t.datasetAliases.value(component.toLower(), component);
+        }
+        return name;
+    }
+
+    Page readPage(Template &t)
+    {
+        const Attrs a = attrs();
+        Page p;
+        p.name = a.value(QStringLiteral("Name"));
+        p.paperWidth = number(a, QStringLiteral("PaperWidth"), 210);
+        p.paperHeight = number(a, QStringLiteral("PaperHeight"), 297);
+        p.leftMargin = number(a, QStringLiteral("LeftMargin"), 10);
+        p.rightMargin = number(a, QStringLiteral("RightMargin"), 10);
+        p.topMargin = number(a, QStringLiteral("TopMargin"), 10);
+        p.bottomMargin = number(a, QStringLiteral("BottomMargin"), 10);
+        p.landscape = a.value(QStringLiteral("Orientation")) == QLatin1String("poLandscape");
+        p.endlessHeight = flag(a, QStringLiteral("EndlessHeight"), false);
+        if (p.paperWidth <= p.leftMargin + p.rightMargin || p.paperHeight <= p.topMargin + p.bottomMargin)
+            fail(QStringLiteral("报表页 %1 的纸张尺寸或页边距不正确。").arg(p.name));
+
+        while (next()) {
+            const QString type = m_xml.name().toString();
+            if (bandKinds().contains(type)) {
+                p.bands.append(readBand(t, type));
+            } else if (objectKinds().contains(type)) {
+                p.objects.append(readObject(t, type));
+            } else if (looksLikeBand(type)) {
+                fail(QStringLiteral("不支持的区域类型 %1。").arg(type));
+            } else {
+                warn(t, QStringLiteral("不支持的对象类型 %1，已留空。").arg(type));
+                m_xml.skipCurrentElement();
+            }
+        }
+        return p;
+    }
+
+    Band readBand(Template &t, const QString &type)
+    {
+        const Attrs a = attrs();
+        Band b;
+        b.kind = bandKinds().value(type);
+        b.type = type;
+        b.name = a.value(QStringLiteral("Name"));
+        b.left = number(a, QStringLiteral("Left"));
+        b.top = number(a, QStringLiteral("Top"));
+        b.width = number(a, QStringLiteral("Width"));
+        b.height = number(a, QStringLiteral("Height"));
+        b.visible = flag(a, QStringLiteral("Visible"), true);
+        b.dataSetName = userDataset(t, a);
+        b.rowCount = int(number(a, QStringLiteral("RowCount"), 0));
+        b.reprintOnNewPage = flag(a, QStringLiteral("ReprintOnNewPage"), false);
+        b.printOnFirstPage = flag(a, QStringLiteral("PrintOnFirstPage"), true);
+        b.printOnLastPage = flag(a, QStringLiteral("PrintOnLastPage"), true);
+        b.startNewPage = flag(a, QStringLiteral("StartNewPage"), false);
+        b.stretched = flag(a, QStringLiteral("Stretched"), false);
+        b.child = a.value(QStringLiteral("Child"));
+        b.condition = a.value(QStringLiteral("Condition"));
+        b.columns = int(number(a, QStringLiteral("Columns"), 0));
+        b.columnWidth = number(a, QStringLiteral("ColumnWidth"), 0);
+        b.columnGap = number(a, QStringLiteral("ColumnGap"), 0);
+        if (b.height < 0)
+            fail(QStringLiteral("区域 %1 的高度不正确。").arg(b.name));
+
+        while (next()) {
+            const QString objType = m_xml.name().toString();
+            if (bandKinds().contains(objType) || looksLikeBand(objType))
+                fail(QStringLiteral("区域 %1 中不能再包含区域 %2。").arg(b.name, objType));
+            b.objects.append(readObject(t, objType));
+        }
+        return b;
+    }
+
+    ReportObject readObject(Template &t, const QString &type)
+    {
+        const Attrs a = attrs();
+        ReportObject o;
+        o.type = type;
+        o.kind = objectKinds().value(type, ObjectKind::Unknown);
+        readCommon(o, a);
+        switch (o.kind) {
+        case ObjectKind::Memo:
+            readMemo(o, a);
+            break;
+        case ObjectKind::Line:
+            o.diagonal = flag(a, QStringLiteral("Diagonal"), false);
+            o.frame.color = a.contains(QStringLiteral("Frame.Color"))
+                                ? colour(a, QStringLiteral("Frame.Color"), true, Qt::black)
+                                : colour(a, QStringLiteral("Color"), true, Qt::black);
+            if (!o.frame.color.isValid())
+                o.frame.color = Qt::black;
+            break;
+        case ObjectKind::Shape: {
+            const QString shape = a.value(QStringLiteral("Shape"));
+            o.shape = shape == QLatin1String("skRoundRectangle") ? ShapeKind::RoundRectangle
+                      : shape == QLatin1String("skEllipse")      ? ShapeKind::Ellipse
+                      : shape == QLatin1String("skDiamond")      ? ShapeKind::Diamond
+                                                                 : ShapeKind::Rectangle;
+            break;
+        }
+        case ObjectKind::Picture:
+            if (a.contains(QStringLiteral("Picture.PropData")))
+                o.image = pictureFromBytes(fromHex(a.value(QStringLiteral("Picture.PropData"))));
+            o.dataField = a.value(QStringLiteral("DataField"));
+            o.dataSet = userDataset(t, a);
+            break;
+        case ObjectKind::Barcode:
+            readMemo(o, a);
+            o.barType = a.value(QStringLiteral("BarType"), QStringLiteral("bcCodeEAN13"));
+            o.expression = a.value(QStringLiteral("Expression"));
+            o.showText = flag(a, QStringLiteral("ShowText"), true);
+            break;
+        case ObjectKind::Unknown:
+            warn(t, QStringLiteral("不支持的对象类型 %1，已留空。").arg(type));
+            break;
+        }
+        if (o.kind == ObjectKind::Memo && o.dataSet.size())
+            o.dataSet = t.datasetAliases.value(o.dataSet.toLower(), o.dataSet);
+        m_xml.skipCurrentElement();
+        return o;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_fileName;
+};
+
+} // namespace
+
+Template parseTemplate(const QByteArray &bytes, const QString &fileName)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString xml = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gb("GB18030");
+        if (!gb.isValid())
+            throw Error(templateError(fileName, QStringLiteral("文件不是 UTF-8 编码，且无法按 GB18030 读取。")));
+        xml = gb.decode(bytes);
+    }
+    if (xml.startsWith(QChar(0xFEFF)))
+        xml.remove(0, 1);
+    Parser parser(xml, fileName);
+    return parser.run();
+}
+
+Template loadTemplate(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw Error(templateError(path, QStringLiteral("文件不存在。")));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(templateError(path, QStringLiteral("无法读取文件（%1）。").arg(file.errorString())));
+    return parseTemplate(file.readAll(), path);
+}
+
+QImage decodePicture(const QByteArray &bytes) { return pictureFromBytes(bytes); }
+
+} // namespace mz::report

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// A report template as read from a .fr3 file: pages, bands and the objects
+// on them. Geometry stays in the file's unit, pixels at 96 dpi; paper and
+// margins in millimetres.
+namespace mz::report {
+
+inline constexpr double kPxPerMm = 3.779528;
+
+enum class ObjectKind { Memo, Line, Shape, Picture, Barcode, Unknown };
+enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
+enum class FormatKind { Text, Numeric, DateTime, Boolean };
+enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Diamond };
+
+struct DisplayFormat {
+    FormatKind kind = FormatKind::Text;
+    QString formatStr;
+    QString decimalSeparator = QStringLiteral(".");
+    QString thousandSeparator = QStringLiteral(",");
+};
+
+struct Frame {
+    int sides = 0;            // left 1, right 2, top 4, bottom 8
+    double width = 1;
+    QColor color = Qt::black;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool isDouble = false;
+};
+
+struct ReportObject {
+    ObjectKind kind = ObjectKind::Unknown;
+    QString type;  // element name, e.g. TfrxMemoView
+    QString name;
+    QRectF box;    // relative to the band (or the page's printable area)
+    bool visible = true;
+
+    // Text objects.
+    QString text;
+    bool allowExpressions = true;
+    QFont font;
+    QColor fontColor = Qt::black;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = true;
+    StretchMode stretch = StretchMode::DontStretch;
+    bool hideZeros = false;
+    DisplayFormat format;
+    double gapX = 2;
+    double gapY = 1;
+    double charSpacing = 0;
+    int rotation = 0;
+
+    Frame frame;
+    QColor fill; // invalid: no fill
+
+    // Lines and shapes.
+    bool diagonal = false;
+    ShapeKind shape = ShapeKind::Rectangle;
+
+    // Pictures (a field-bound picture names its dataset and field).
+    QImage image;
+    QString dataSet;
+    QString dataField;
+
+    // Barcodes.
+    QString barType;
+    QString expression;
+    bool showText = true;
+};
+
+enum class BandKind {
+    ReportTitle, PageHeader, Header, MasterData, DetailData, Footer,
+    GroupHeader, GroupFooter, ReportSummary, PageFooter, Child
+};
+
+struct Band {
+    BandKind kind = BandKind::MasterData;
+    QString type;
+    QString name;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    bool visible = true;
+    QList<ReportObject> objects;
+
+    QString dataSetName; // user name of the dataset of a data band
+    int rowCount = 0;
+    bool reprintOnNewPage = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool startNewPage = false;
+    bool stretched = false;
+    QString child;       // name of the child band printed right after
+    QString condition;   // group condition
+    int columns = 0;
+    double columnWidth = 0;
+    double columnGap = 0;
+};
+
+struct Page {
+    QString name;
+    double paperWidth = 210;  // mm
+    double paperHeight = 297;
+    double leftMargin = 10;
+    double rightMargin = 10;
+    double topMargin = 10;
+    double bottomMargin = 10;
+    bool landscape = false;
+    bool endlessHeight = false;
+    QList<Band> bands;
+    QList<ReportObject> objects; // placed directly on the page
+};
+
+struct Variable {
+    QString name;
+    QString value; // an expression
+};
+
+struct Template {
+    QString fileName;
+    QString version;
+    QStringList datasetNames;                // declared user names
+    QHash<QString, QString> datasetAliases;  // component name (lower case) -> user name
+    QList<Variable> variables;
+    QList<Page> pages;
+    QStringList warnings;
+};
+
+// Reads a template; throws mz::Error with a message that names the file
+// and the reason when the file cannot be used.
+Template parseTemplate(const QByteArray &bytes, const QString &fileName);
+Template loadTemplate(const QString &path);
+
+// "打开报表模板“x.fr3”失败：reason"
+QString templateError(const QString &fileName, const QString &reason);
+
+// The program's font for every printed text: the named family when it is
+// installed and has Chinese glyphs, else the CJK font behind it.
+QFont reportFont(const QString &family, double pixelHeight, int style);
+// An image from bytes that may carry a header before the picture itself.
+QImage decodePicture(const QByteArray &bytes);
+
+inline const QString kCjkFamily = QStringLiteral("Noto Sans CJK SC");
+
+} // namespace mz::report
