@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sheets/writer.h"
+
+#include <QList>
+#include <QString>
+
+class QAbstractItemModel;
+
+namespace mz {
+class Sql;
+}
+
+namespace mz::sheets {
+
+// One visible grid column, in grid order: the field it shows and the
+// title above it.
+struct ExportColumn {
+    QString field;
+    QString title;
+};
+
+// A list as the grid shows it: one value per visible column in each row.
+struct ExportList {
+    QString title;
+    QList<ExportColumn> columns;
+    QList<QVariantList> rows;
+};
+
+// The rows of a statement that has been run, read by the columns' fields.
+QList<QVariantList> rowsFromQuery(Sql &query, const QList<ExportColumn> &columns);
+// The rows of a model (Qt::EditRole data), one value per given model column.
+QList<QVariantList> rowsFromModel(const QAbstractItemModel &model, const QList<int> &modelColumns);
+
+// The sheet the shop is used to: the title in row 1 column C, the column
+// titles without blanks in row 2, the rows from row 3. An empty list gives
+// the title alone, because the titles come with the rows.
+CellRows exportCells(const ExportList &list);
+
+// Writes the list as "<title>.xlsx" into `folder` (by default a folder of
+// the program's under the system's temporary folder) and returns the
+// file's path. Throws mz::Error when the file cannot be written.
+QString exportWorkbook(const ExportList &list, const QString &folder = {});
+
+// The folder exports go to when no other is given.
+QString defaultExportFolder();
+
+// Hands the file to the desktop's spreadsheet program. False when nothing
+// took it; the screen then tells the user where the file is with
+// notOpenedMessage().
+bool openWithDesktop(const QString &path);
+QString notOpenedMessage(const QString &path);
+
+} // namespace mz::sheets

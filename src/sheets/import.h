@@ -1,0 +1,57 @@
+#pragma once
+
+#include "data/error.h"
+#include "sheets/writer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace mz::sheets {
+
+enum class ImportKind { Customers, Suppliers, Materials };
+
+// What an import did, for the screen's success message.
+struct ImportResult {
+    int added = 0;   // rows appended
+    int skipped = 0; // rows whose code was already there
+};
+
+// The message of a failed import: the shop's wording, then one line that
+// says what was wrong and, when a row was at fault, which sheet row.
+class ImportError : public Error {
+public:
+    ImportError(const QString &detail, int sheetRow);
+    const QString &detail() const noexcept { return m_detail; }
+    int sheetRow() const noexcept { return m_row; } // 0 when no row was at fault
+
+private:
+    QString m_detail;
+    int m_row;
+};
+
+inline const QString kImportFailed =
+    QStringLiteral("无效的数据文件,\n请检查EXCEL数据格式是否正确\n是否跟要求一致");
+inline const QString kImportFailedCaption = QStringLiteral("错误提示");
+inline const QString kImportDoneCaption = QStringLiteral("操作提示");
+
+// "导入操作成功！" with the counts.
+QString importDoneMessage(const ImportResult &result);
+
+// The target table and the columns read from the sheet, in the order the
+// import workbook lists them.
+QString importTable(ImportKind kind);
+QStringList importColumns(ImportKind kind);
+
+// Reads the sheet named after the file (its name without folder and
+// extension); its first row holds the column names. Every row whose code
+// is not yet in the table is appended, the others are skipped; all in one
+// transaction, so a file that fails anywhere adds nothing. Throws
+// ImportError.
+ImportResult importFile(ImportKind kind, const QString &path);
+
+// The material import workbook: the column names in row 1 and one
+// sample row, in a sheet named after the file.
+CellRows materialTemplateCells();
+void writeMaterialTemplate(const QString &path);
+
+} // namespace mz::sheets

@@ -1,0 +1,549 @@
+#include "data/error.h"
+#include "data/sql.h"
+#include "sheets/export.h"
+#include "sheets/import.h"
+#include "sheets/reader.h"
+#include "sheets/writer.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <zip.h>
+
+#include <memory>
+
+using namespace mz;
+using namespace mz::sheets;
+
+Q_DECLARE_METATYPE(mz::sheets::ImportKind)
+
+namespace {
+
+const QString kNull = QStringLiteral("<空>");
+
+QVariant num(double v) { return v; }
+QVariant txt(const char *utf8) { return QString::fromUtf8(utf8); }
+
+QVariantList textRow(const QStringList &texts)
+{
+    QVariantList row;
+    for (const QString &t : texts)
+        row << t;
+    return row;
+}
+
+void insertRow(const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    Sql q(QStringLiteral("insert into %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+    q.add(QStringLiteral("values (%1)").arg(marks.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bind(QStringLiteral("v%1").arg(i), values[i]);
+    q.exec();
+}
+
+// The table's import columns as texts, rows ordered by code, so two
+// states compare whatever types the engine hands back.
+QList<QStringList> contents(ImportKind kind)
+{
+    const QStringList columns = importColumns(kind);
+    Sql q(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), importTable(kind)));
+    q.add(QStringLiteral("order by 编号"));
+    q.exec();
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (const QString &c : columns)
+            row << (q.value(c).isNull() ? kNull : q.value(c).toString());
+        rows << row;
+    }
+    return rows;
+}
+
+QString writeFile(const QString &folder, const QString &fileName, const CellRows &rows,
+                  const QString &sheetName = {})
+{
+    const QString path = QDir(folder).filePath(fileName);
+    writeWorkbook(path, sheetName.isEmpty() ? QFileInfo(path).completeBaseName() : sheetName, rows);
+    return path;
+}
+
+QVariantList partyHeader() { return textRow(importColumns(ImportKind::Suppliers)); }
+
+// Suppliers as the shop keeps them: Chinese text, digits kept as text,
+// empty cells.
+const QList<QVariantList> &supplierRows()
+{
+    static const QList<QVariantList> rows = {
+        {txt("G001"), txt("华南材料公司"), txt("020-12345678"), QVariant(), txt("广州市天河路1号"),
+         txt("510000"), txt("王经理"), txt("工商银行"), txt("6222020200112233"), txt("月结")},
+        {txt("G002"), txt("亚克力供应商"), txt("13800138000"), txt("020-87654321"), QVariant(),
+         QVariant(), txt("李四"), QVariant(), QVariant(), QVariant()},
+        {txt("0073"), txt("灯箱布批发部"), QVariant(), QVariant(), txt("佛山"), QVariant(), QVariant(),
+         QVariant(), QVariant(), txt("编号以0开头")},
+    };
+    return rows;
+}
+
+const QList<QVariantList> &materialRows()
+{
+    static const QList<QVariantList> rows = {
+        {txt("6901234567892"), txt("AK-003"), txt("亚克力板"), num(20), txt("3mm"), txt("1220×2440"),
+         txt("板材"), txt("张"), num(85.5), num(128), num(100), num(10), txt("华南塑胶厂"), txt("YKLB"),
+         txt("GDLS"), txt("华南材料公司"), txt("主仓库"), txt("广东"), txt("透明")},
+        {txt("0012"), QVariant(), txt("灯箱布"), num(0.25), QVariant(), QVariant(), txt("布料"), txt("米"),
+         num(12.3456), QVariant(), QVariant(), num(0), QVariant(), QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant()},
+        {txt("LED-5050"), txt("5050"), txt("LED模组"), num(-3), txt("5050"), txt("三灯"), txt("光源"),
+         txt("个"), num(1.2), num(2.5), num(5000), num(200), QVariant(), txt("LEDMZ"), QVariant(),
+         QVariant(), txt("二号仓"), QVariant(), QVariant()},
+    };
+    return rows;
+}
+
+// The perl writer of Debian's libspreadsheet-writeexcel-perl makes the
+// Excel 97-2003 files shops still keep. Cells: "s:text", "n:number" or
+// nothing, separated by tabs; the first line names the sheet.
+const char *const kXlsScript = R"PERL(
+use strict;
+use warnings;
+use Spreadsheet::WriteExcel;
+open(my $in, '<:encoding(UTF-8)', $ARGV[1]) or die "cannot read $ARGV[1]";
+my $name = <$in>;
+chomp $name;
+my $book = Spreadsheet::WriteExcel->new($ARGV[0]) or die "cannot write $ARGV[0]";
+$book->add_worksheet('说明')->write_string(0, 0, 'x');
+my $sheet = $book->add_worksheet($name);
+my $r = 0;
+while (my $line = <$in>) {
+    chomp $line;
+    my @cells = split /\t/, $line, -1;
+    for my $c (0 .. $#cells) {
+        my $v = $cells[$c];
+        if ($v =~ /^n:(.*)$/) { $sheet->write_number($r, $c, $1); }
+        elsif ($v =~ /^s:(.*)$/) { $sheet->write_string($r, $c, $1); }
+    }
+    $r++;
+}
+$book->close() or die "cannot close";
+)PERL";
+
+QString writeXls(const QString &folder, const QString &fileName, const QString &sheetName,
+                 const CellRows &rows)
+{
+    const QString script = QDir(folder).filePath(QStringLiteral("xls.pl"));
+    const QString data = QDir(folder).filePath(QStringLiteral("xls.txt"));
+    QFile s(script);
+    if (!s.open(QIODevice::WriteOnly))
+        return {};
+    s.write("use utf8;\n");
+    s.write(kXlsScript);
+    s.close();
+
+    QStringList lines{sheetName};
+    for (const QVariantList &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row) {
+            if (v.isNull())
+                cells << QString();
+            else if (v.metaType().id() == QMetaType::Double)
+                cells << QStringLiteral("n:") + QString::number(v.toDouble(), 'g', 17);
+            else
+                cells << QStringLiteral("s:") + v.toString();
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    QFile d(data);
+    if (!d.open(QIODevice::WriteOnly))
+        return {};
+    d.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    d.close();
+
+    const QString path = QDir(folder).filePath(fileName);
+    QProcess perl;
+    perl.start(QStringLiteral("perl"), {script, path, data});
+    if (!perl.waitForFinished(60000) || perl.exitCode() != 0) {
+        qWarning() << perl.readAllStandardError();
+        return {};
+    }
+    return path;
+}
+
+// A workbook as other programs write it, part by part.
+bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &parts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return false;
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source || zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
+} // namespace
+
+class TestSheets : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_db = std::make_unique<test::TestDatabase>(); }
+    void cleanup() { m_db.reset(); }
+
+    void exportLayout();
+    void exportOfEmptyListHasTitleOnly();
+    void exportRowsFromModel();
+    void readerKeepsPositions_data();
+    void readerKeepsPositions();
+    void readsWorkbookOfOtherWriters();
+    void roundTrip_data();
+    void roundTrip();
+    void secondImportAddsNothing();
+    void badFileImportsNothing_data();
+    void badFileImportsNothing();
+    void xlsFileIsRead();
+    void materialTemplateImports();
+
+private:
+    std::unique_ptr<test::TestDatabase> m_db;
+};
+
+void TestSheets::exportLayout()
+{
+    insertRow("gys", {"编号", "名称", "电话", "邮编"}, {"G001", "华南材料公司", "020-1234", QVariant()});
+    insertRow("gys", {"编号", "名称"}, {"G002", "亚克力 供应商"});
+    insertRow("staff", {"编号", "姓名", "接单比例"}, {"Y01", "张三", 2.5});
+
+    const QList<ExportColumn> columns = {
+        {"名称", "名称"}, {"编号", "编 号"}, {"电话", " 电话 "}, {"邮编", "邮编"}};
+    Sql q("select * from gys order by 编号");
+    q.exec();
+    const ExportList list{"供应商资料", columns, rowsFromQuery(q, columns)};
+    const QString path = exportWorkbook(list, m_db->folder());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("供应商资料.xlsx"));
+
+    const Sheet sheet = readSheet(path, "供应商资料");
+    QCOMPARE(sheet.rows.size(), 4);
+    QCOMPARE(sheet.rows[0].number, 1);
+    QCOMPARE(sheet.rows[0].cells, (QVariantList{QVariant(), QVariant(), txt("供应商资料")}));
+    QCOMPARE(sheet.rows[1].cells, textRow({"名称", "编号", "电话", "邮编"}));
+    QCOMPARE(sheet.rows[2].cells, (QVariantList{txt("华南材料公司"), txt("G001"), txt("020-1234")}));
+    QCOMPARE(sheet.rows[3].number, 4);
+    // Blanks inside a value are data; only the titles lose theirs.
+    QCOMPARE(sheet.rows[3].cells, (QVariantList{txt("亚克力 供应商"), txt("G002")}));
+
+    // Numbers stay numbers.
+    const QList<ExportColumn> staff = {{"姓名", "姓名"}, {"接单比例", "接单提成比例(%)"}};
+    Sql s("select * from staff");
+    s.exec();
+    const QString staffPath = exportWorkbook({"员工资料", staff, rowsFromQuery(s, staff)}, m_db->folder());
+    const Sheet staffSheet = readSheet(staffPath, "员工资料");
+    QCOMPARE(staffSheet.rows[2].cells, (QVariantList{txt("张三"), num(2.5)}));
+    QCOMPARE(staffSheet.rows[2].cells[1].metaType().id(), QMetaType::Double);
+
+    // A second export of the same list replaces the first.
+    const QString again = exportWorkbook({"供应商资料", columns, {}}, m_db->folder());
+    QCOMPARE(again, path);
+    QCOMPARE(readSheet(again, "供应商资料").rows.size(), 1);
+}
+
+void TestSheets::exportOfEmptyListHasTitleOnly()
+{
+    const QString path = exportWorkbook({"商品类别资料", {{"分类", "商品类别"}}, {}}, m_db->folder());
+    const Sheet sheet = readSheet(path, "商品类别资料");
+    QCOMPARE(sheet.rows.size(), 1);
+    QCOMPARE(sheet.rows[0].cells, (QVariantList{QVariant(), QVariant(), txt("商品类别资料")}));
+}
+
+void TestSheets::exportRowsFromModel()
+{
+    QStandardItemModel model(2, 3);
+    model.setData(model.index(0, 0), "AK-003");
+    model.setData(model.index(0, 2), 12.5);
+    model.setData(model.index(1, 0), "灯箱布");
+    // Grid order differs from model order: the third model column first.
+    const QList<QVariantList> rows = rowsFromModel(model, {2, 0});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (QVariantList{num(12.5), txt("AK-003")}));
+    QCOMPARE(rows[1][1], txt("灯箱布"));
+    QVERIFY(rows[1][0].isNull());
+}
+
+void TestSheets::readerKeepsPositions_data()
+{
+    QTest::addColumn<bool>("inlineStrings");
+    QTest::newRow("shared strings") << false;
+    QTest::newRow("inline strings") << true;
+}
+
+void TestSheets::readerKeepsPositions()
+{
+    QFETCH(bool, inlineStrings);
+    const CellRows rows = {
+        {txt("编号"), QVariant(), txt("名称")},
+        {},
+        {QVariant(), num(-0.125), QVariant(), QVariant(), txt("  两边有空格  ")},
+        {txt("AB"), txt("AB"), num(1e15)},
+    };
+    const QString path = QDir(m_db->folder()).filePath("gaps.xlsx");
+    WriteOptions options;
+    options.inlineStrings = inlineStrings;
+    writeWorkbook(path, "数据", rows, options);
+
+    QCOMPARE(sheetNames(path), QStringList{"数据"});
+    const Sheet sheet = readSheet(path, "数据");
+    QCOMPARE(sheet.rows.size(), 3);
+    QCOMPARE(sheet.rows[0].number, 1);
+    QCOMPARE(sheet.rows[0].cells, (QVariantList{txt("编号"), QVariant(), txt("名称")}));
+    QCOMPARE(sheet.rows[1].number, 3);
+    QCOMPARE(sheet.rows[1].cells, (QVariantList{QVariant(), num(-0.125), QVariant(), QVariant(), txt("  两边有空格  ")}));
+    QCOMPARE(sheet.rows[2].number, 4);
+    QCOMPARE(sheet.rows[2].cells, (QVariantList{txt("AB"), txt("AB"), num(1e15)}));
+}
+
+void TestSheets::readsWorkbookOfOtherWriters()
+{
+    // Rich text with phonetic guides, cells without references, absolute
+    // part names, a formula's text, a row number skipped, two sheets.
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QString path = QDir(m_db->folder()).filePath("其他.xlsx");
+    QVERIFY(writeZip(path, {
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                        R"(<Relationship Id="a" Type=")" + rel + R"(officeDocument" Target="/xl/workbook.xml"/>)"
+                        "</Relationships>"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name="说明" sheetId="1" r:id="rId1"/>)"
+                            R"(<sheet name="其他" sheetId="2" r:id="rId2"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + rel + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type=")" + rel + R"(worksheet" Target="/xl/worksheets/data.xml"/>)"
+         R"(<Relationship Id="rId3" Type=")" + rel + R"(sharedStrings" Target="strings.xml"/>)"
+         "</Relationships>"},
+        {"xl/strings.xml", "<sst " + ns + R"(><si><r><t>编</t></r><r><rPr><b/></rPr><t>号</t></r>)"
+                           R"(<rPh sb="0" eb="1"><t>ヘン</t></rPh></si><si><t xml:space="preserve"> 名称 </t></si></sst>)"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + R"(><sheetData><row r="1"><c r="A1" t="s"><v>1</v></c>)"
+                                     "</row></sheetData></worksheet>"},
+        {"xl/worksheets/data.xml",
+         "<worksheet " + ns + R"(><sheetData><row><c t="s"><v>0</v></c><c/><c t="s"><v>1</v></c></row>)"
+         R"(<row r="4"><c r="B4" t="inlineStr"><is><t>亚克力</t></is></c><c t="str"><f>B4</f><v>亚克力</v></c>)"
+         R"(<c r="F4"><v>1.5E3</v></c><c r="G4" t="b"><v>1</v></c></row></sheetData></worksheet>)"},
+    }));
+
+    QCOMPARE(sheetNames(path), (QStringList{"说明", "其他"}));
+    const Sheet sheet = readSheet(path, "其他");
+    QCOMPARE(sheet.rows.size(), 2);
+    QCOMPARE(sheet.rows[0].number, 1);
+    QCOMPARE(sheet.rows[0].cells, (QVariantList{txt("编号"), QVariant(), txt(" 名称 ")}));
+    QCOMPARE(sheet.rows[1].number, 4);
+    QCOMPARE(sheet.rows[1].cells,
+             (QVariantList{QVariant(), txt("亚克力"), txt("亚克力"), QVariant(), QVariant(), num(1500), num(1)}));
+}
+
+void TestSheets::roundTrip_data()
+{
+    QTest::addColumn<ImportKind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("titles"); // grid titles where they differ from the column
+    QTest::addColumn<QString>("select");
+
+    QTest::newRow("suppliers") << ImportKind::Suppliers << "供应商资料" << QStringList()
+                               << "select * from gys order by  编号";
+    QTest::newRow("materials") << ImportKind::Materials << "材料资料"
+                               << QStringList{"编号(条码)", "编号2"}
+                               << "select *,(仓库数量*进价) as 库存金额 from goods  order by 编号";
+}
+
+void TestSheets::roundTrip()
+{
+    QFETCH(ImportKind, kind);
+    QFETCH(QString, title);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, select);
+
+    const QStringList columns = importColumns(kind);
+    const QList<QVariantList> &rows = kind == ImportKind::Materials ? materialRows() : supplierRows();
+    for (const QVariantList &row : rows)
+        insertRow(importTable(kind), columns, row);
+    const QList<QStringList> before = contents(kind);
+    QCOMPARE(before.size(), rows.size());
+
+    // The grid's columns, with the screen's titles and a computed column
+    // the import does not read.
+    QList<ExportColumn> grid;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        grid << ExportColumn{columns[i], i < titles.size() ? titles[i] : columns[i]};
+    if (kind == ImportKind::Materials)
+        grid.insert(5, ExportColumn{"库存金额", "库存金额"});
+    Sql q(select);
+    q.exec();
+    const QString path = exportWorkbook({title, grid, rowsFromQuery(q, grid)}, m_db->folder());
+
+    Sql(QStringLiteral("delete from ") + importTable(kind)).exec();
+    const ImportResult result = importFile(kind, path);
+    QCOMPARE(result.added, int(rows.size()));
+    QCOMPARE(result.skipped, 0);
+    QCOMPARE(contents(kind), before);
+}
+
+void TestSheets::secondImportAddsNothing()
+{
+    CellRows cells{partyHeader()};
+    cells << supplierRows();
+    // The same code twice in one file: the first one counts.
+    cells << QVariantList{txt("G001"), txt("重复的编号")};
+    const QString path = writeFile(m_db->folder(), "客户.xlsx", cells);
+    insertRow("cust", {"编号", "名称"}, {"0073", "已有客户"});
+
+    const ImportResult first = importFile(ImportKind::Customers, path);
+    QCOMPARE(first.added, 2);
+    QCOMPARE(first.skipped, 2);
+    const QList<QStringList> after = contents(ImportKind::Customers);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after[0][1], QStringLiteral("已有客户"));
+    QCOMPARE(after[1][1], QStringLiteral("华南材料公司"));
+
+    const ImportResult second = importFile(ImportKind::Customers, path);
+    QCOMPARE(second.added, 0);
+    QCOMPARE(second.skipped, 4);
+    QCOMPARE(contents(ImportKind::Customers), after);
+    QCOMPARE(importDoneMessage(second).section('\n', 0, 0), QStringLiteral("导入操作成功！"));
+}
+
+void TestSheets::badFileImportsNothing_data()
+{
+    QTest::addColumn<ImportKind>("kind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("damage"); // what is done to a good workbook
+    QTest::addColumn<int>("row");        // sheet row the message names, 0 for none
+
+    const ImportKind gys = ImportKind::Suppliers;
+    const ImportKind goods = ImportKind::Materials;
+    QTest::newRow("misnamed sheet") << gys << "供应商.xlsx" << "sheet:Sheet1" << 0;
+    QTest::newRow("sheet of another file") << gys << "供应商2.xlsx" << "sheet:供应商" << 0;
+    QTest::newRow("missing column") << gys << "供应商.xlsx" << "drop:邮编" << 1;
+    QTest::newRow("missing material column") << goods << "材料.xlsx" << "drop:进价" << 1;
+    QTest::newRow("corrupt file") << gys << "供应商.xlsx" << "garbage" << 0;
+    QTest::newRow("corrupt entry") << gys << "供应商.xlsx" << "flip" << 0;
+    QTest::newRow("truncated file") << gys << "供应商.xlsx" << "truncate" << 0;
+    QTest::newRow("empty file") << gys << "供应商.xlsx" << "empty" << 0;
+    QTest::newRow("too long for the column") << gys << "供应商.xlsx" << "long" << 5;
+    QTest::newRow("price not a number") << goods << "材料.xlsx" << "price" << 5;
+    QTest::newRow("xls with another sheet") << gys << "供应商.xls" << "sheet:Sheet1" << 0;
+}
+
+void TestSheets::badFileImportsNothing()
+{
+    QFETCH(ImportKind, kind);
+    QFETCH(QString, fileName);
+    QFETCH(QString, damage);
+    QFETCH(int, row);
+
+    insertRow(importTable(kind), {"编号", "名称"}, {"G000", "老的"});
+    const QList<QStringList> before = contents(kind);
+
+    CellRows cells{textRow(importColumns(kind))};
+    cells << (kind == ImportKind::Materials ? materialRows() : supplierRows());
+    if (damage == "long")
+        cells << QVariantList{txt("G100"), QString(101, QChar(0x4e2d))};
+    if (damage == "price") {
+        cells << materialRows().first();
+        cells.last()[0] = txt("P-1");
+        cells.last()[importColumns(kind).indexOf("进价")] = txt("八元");
+    }
+    if (damage.startsWith("drop:")) {
+        const qsizetype c = cells[0].indexOf(QVariant(damage.mid(5)));
+        for (QVariantList &r : cells)
+            r.removeAt(c);
+    }
+    const QString sheetName = damage.startsWith("sheet:") ? damage.mid(6) : QString(fileName).section('.', 0, 0);
+    const QString folder = m_db->folder();
+    const QString path = fileName.endsWith(".xls") ? writeXls(folder, fileName, sheetName, cells)
+                                                   : writeFile(folder, fileName, cells, sheetName);
+    QVERIFY(!path.isEmpty());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == "garbage")
+        bytes = QByteArray("这不是表格文件").repeated(100);
+    else if (damage == "truncate")
+        bytes.truncate(bytes.size() * 2 / 3);
+    else if (damage == "empty")
+        bytes.clear();
+    else if (damage == "flip") { // inside the compressed data of the sheet
+        const QByteArray part = "xl/worksheets/sheet1.xml";
+        const qsizetype at = bytes.indexOf(part) + part.size() + 40;
+        QVERIFY(at > part.size() + 40 && at < bytes.size());
+        bytes[at] = char(bytes[at] ^ 0x5a);
+    }
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    try {
+        importFile(kind, path);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().startsWith(kImportFailed + '\n'), qPrintable(e.message()));
+        QCOMPARE(e.message().split('\n').size(), 4);
+        QCOMPARE(e.sheetRow(), row);
+        if (row > 0)
+            QVERIFY2(e.message().contains(QStringLiteral("第%1行").arg(row)), qPrintable(e.message()));
+    }
+    QCOMPARE(contents(kind), before);
+}
+
+void TestSheets::xlsFileIsRead()
+{
+    CellRows cells{textRow(importColumns(ImportKind::Materials))};
+    cells << materialRows();
+    const QString path = writeXls(m_db->folder(), "材料.xls", "材料", cells);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(sheetNames(path), (QStringList{"说明", "材料"}));
+
+    const ImportResult result = importFile(ImportKind::Materials, path);
+    QCOMPARE(result.added, 3);
+
+    // The same rows written straight into the table read back the same.
+    const QList<QStringList> imported = contents(ImportKind::Materials);
+    Sql("delete from goods").exec();
+    for (const QVariantList &row : materialRows())
+        insertRow("goods", importColumns(ImportKind::Materials), row);
+    QCOMPARE(imported, contents(ImportKind::Materials));
+}
+
+void TestSheets::materialTemplateImports()
+{
+    const QString shipped = QStringLiteral(MZ_TEMPLATES_DIR "/材料格式模板.xlsx");
+    const Sheet sheet = readSheet(shipped, "材料格式模板");
+    const CellRows expected = materialTemplateCells();
+    QCOMPARE(sheet.rows.size(), expected.size());
+    for (qsizetype r = 0; r < expected.size(); ++r)
+        QCOMPARE(sheet.rows[r].cells, expected[r]);
+
+    const ImportResult result = importFile(ImportKind::Materials, shipped);
+    QCOMPARE(result.added, 1);
+    Sql q("select 名称, 进价, 库存上限 from goods");
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value("名称").toString(), QStringLiteral("亚克力板"));
+    QCOMPARE(q.value("进价").toDouble(), 85.5);
+    QCOMPARE(q.value("库存上限").toInt(), 100);
+}
+
+QTEST_MAIN(TestSheets)
+#include "tst_sheets.moc"
