@@ -80,10 +80,46 @@ const Screen &screen(const QString &objectName)
     throw Error(QStringLiteral("没有这个资料窗口: %1").arg(objectName));
 }
 
+QString selectLine(const Screen &screen)
+{
+    return screen.select.isEmpty() ? QStringLiteral("select * from %1").arg(screen.table) : screen.select;
+}
+
+const Screen &materials()
+{
+    static const Screen s = [] {
+        Screen m;
+        m.objectName = QStringLiteral("SpzlForm");
+        m.caption = QStringLiteral("材料资料管理--导入材料资料格式请参考材料格式模板");
+        m.browseTab = QStringLiteral("材料浏览");
+        m.detailTab = QStringLiteral("材料资料");
+        m.table = QStringLiteral("goods");
+        m.orderBy = QStringLiteral("编号");
+        m.grid = {{"编号", "编号(条码)"}, {"商品编码", "编号2"}};
+        for (const char *c : {"名称", "型号", "规格", "分类", "单位", "仓库数量", "进价", "库存金额", "售价",
+                              "会员价", "批发价", "库存上限", "库存下限", "仓库名称", "厂家", "产地",
+                              "拼音码", "五笔码", "备注"})
+            m.grid << GridColumn{QString::fromUtf8(c), QString::fromUtf8(c)};
+        m.boxes = {{"编号", "编号(条码)："}, {"商品编码", "编号2:"}};
+        for (const char *c : {"名称", "型号", "规格", "分类", "单位", "进价", "售价", "会员价", "批发价",
+                              "库存上限", "库存下限", "厂家", "拼音码", "五笔码", "备注", "供应商",
+                              "仓库数量", "仓库名称", "产地"})
+            m.boxes << DetailBox{QString::fromUtf8(c), QString::fromUtf8(c) + QStringLiteral("：")};
+        m.search = {{"编号", "spbh"}, {"商品编码", "bm"}, {"名称", "mc"}, {"型号", "xh"},
+                    {"规格", "gg"},   {"分类", "fl"},     {"厂家", "cj"}};
+        m.exportTitle = QStringLiteral("材料资料");
+        m.deleteQuestion = QStringLiteral("您是否确定要删除这笔材料资料吗?");
+        m.savedMessage = QStringLiteral("资料已保存！");
+        m.canImport = true;
+        m.select = QStringLiteral("select *,(仓库数量*进价) as 库存金额 from goods");
+        return m;
+    }();
+    return s;
+}
+
 QStringList listLines(const Screen &screen, bool withSearch)
 {
-    QStringList lines = {QStringLiteral("select * from %1").arg(screen.table),
-                         QStringLiteral("where (1=1)")};
+    QStringList lines = {selectLine(screen), QStringLiteral("where (1=1)")};
     if (withSearch && !screen.search.isEmpty()) {
         QStringList conditions;
         for (const SearchColumn &c : screen.search)

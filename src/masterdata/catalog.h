@@ -38,11 +38,19 @@ struct Screen {
     QString deleteQuestion;
     QString savedMessage;
     bool canImport = false;
+    QString select = {}; // the list's select line when it is not "select * from <table>"
 };
 
 // The six screens: categories, units, warehouses, customers, suppliers, staff.
 const QList<Screen> &screens();
 const Screen &screen(const QString &objectName);
+
+// The material screen: its grid, detail boxes, quick search over seven
+// columns and the stock value 库存金额 computed by the list statement.
+const Screen &materials();
+
+// The list's first line: "select * from cust", or the screen's own.
+QString selectLine(const Screen &screen);
 
 // The list statement of a screen: its fixed select line, "where (1=1)" and,
 // with a search text, one condition over the search columns; each

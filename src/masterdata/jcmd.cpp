@@ -1,0 +1,448 @@
+#include "masterdata/jcmd.h"
+
+#include "data/error.h"
+#include "data/format.h"
+#include "data/schema.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+#include "masterdata/recordlist.h"
+#include "masterdata/records.h"
+
+#include <QAbstractItemView>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace mz::masterdata {
+
+namespace {
+
+QString boxText(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    const int type = v.typeId();
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
+        return fmt::general(v.toDouble());
+    return v.toString();
+}
+
+} // namespace
+
+TJcMdForm::TJcMdForm(const Screen &screen, QWidget *parent, Names names)
+    : QDialog(parent), m_screen(screen), m_names(std::move(names))
+{
+    setObjectName(m_screen.objectName);
+    setWindowTitle(m_screen.caption);
+}
+
+form::Button TJcMdForm::command(const QString &objectName, const QString &caption,
+                                const QKeySequence &key, void (TJcMdForm::*run)())
+{
+    return form::Button{objectName, caption, key, [this, run] { (this->*run)(); }};
+}
+
+QList<form::Button> TJcMdForm::commands()
+{
+    QList<form::Button> c;
+    c << command(QStringLiteral("BitBtn1"), QStringLiteral("增加 F2"), Qt::Key_F2, &TJcMdForm::add)
+      << command(QStringLiteral("BitBtn2"), QStringLiteral("修改 F3"), Qt::Key_F3, &TJcMdForm::edit)
+      << command(QStringLiteral("BitBtn3"), QStringLiteral("删除 F4"), Qt::Key_F4, &TJcMdForm::remove)
+      << form::Button{QStringLiteral("BitBtn4"), QStringLiteral("保存 F5"), Qt::Key_F5, [this] { save(); }}
+      << command(QStringLiteral("BitBtn5"), QStringLiteral("导出Excel F6"), Qt::Key_F6,
+                 &TJcMdForm::exportList);
+    if (m_screen.canImport)
+        c << command(QStringLiteral("BitBtn7"), QStringLiteral("导入Excel"), {}, &TJcMdForm::importList);
+    c << form::Button{QStringLiteral("BitBtn6"), QStringLiteral("关闭 Esc"), Qt::Key_Escape, [this] { reject(); }};
+    return c;
+}
+
+void TJcMdForm::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(form::buttonRow(this, commands()));
+
+    auto searchRow = [this]() {
+        auto *row = new QHBoxLayout;
+        m_search = form::labelled(row, m_names.search, m_names.searchLabel, new QLineEdit, 1);
+        keepEnter(m_search);
+        if (!searchHint().isEmpty()) {
+            auto *hint = new QLabel(searchHint());
+            hint->setObjectName(m_names.search + QStringLiteral("Hint"));
+            row->addWidget(hint);
+        }
+        row->addStretch();
+        connect(m_search, &QLineEdit::textChanged, this, [this] { search(); });
+        return row;
+    };
+    if (!m_screen.search.isEmpty() && searchAboveTabs())
+        outer->addLayout(searchRow());
+
+    m_pages = new QTabWidget;
+    m_pages->setObjectName(m_names.pages);
+    outer->addWidget(m_pages, 1);
+
+    auto *browse = new QWidget;
+    browse->setObjectName(m_names.browse);
+    auto *browseLayout = new QVBoxLayout(browse);
+    if (!m_screen.search.isEmpty() && !searchAboveTabs())
+        browseLayout->addLayout(searchRow());
+    m_grid = new QTableView;
+    m_grid->setObjectName(m_names.grid);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
+    browseLayout->addWidget(m_grid, 1);
+    addUnderGrid(browseLayout);
+    m_pages->addTab(browse, m_screen.browseTab);
+
+    auto *detail = new QWidget;
+    detail->setObjectName(m_names.detail);
+    auto *detailLayout = new QVBoxLayout(detail);
+    auto *boxes = new QGridLayout;
+    const int perRow = std::max(1, detailColumns());
+    const int rows = int((m_screen.boxes.size() + perRow - 1) / perRow);
+    for (int i = 0; i < m_screen.boxes.size(); ++i) {
+        const DetailBox &b = m_screen.boxes[i];
+        // Down the first column, then the next, as a form is read.
+        const int row = i % rows;
+        const int column = (i / rows) * 3;
+        QLineEdit *edit = form::labelled(boxes, row, column, b.column, b.label, new QLineEdit);
+        form::limitTo(edit, m_screen.table, b.column);
+        edit->setMinimumWidth(200);
+        if (!b.suffix.isEmpty())
+            boxes->addWidget(new QLabel(b.suffix), row, column + 2);
+        m_boxes.insert(b.column, edit);
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (!m_filling)
+                startEditing();
+        });
+    }
+    for (int c = 0; c < perRow; ++c)
+        boxes->setColumnStretch(c * 3 + 1, 1);
+    detailLayout->addLayout(boxes);
+    addToDetail(detailLayout);
+    detailLayout->addStretch(1);
+    m_pages->addTab(detail, m_screen.detailTab);
+
+    QList<RecordList::Column> columns;
+    for (const GridColumn &g : m_screen.grid)
+        columns << RecordList::Column{g.column, g.title, decimalsOf(g.column)};
+    m_list = new RecordList(selectLine(m_screen), columns, sumFields(), this);
+    m_grid->setModel(m_list);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    for (int i = 0; i < columns.size(); ++i) {
+        const int chars = std::max(int(columns[i].title.size()), std::min(10, std::max(4, schema::columnWidth(m_screen.table, columns[i].field))));
+        m_grid->setColumnWidth(i, m_grid->fontMetrics().horizontalAdvance(QChar(0x6D4B)) * chars + 16);
+    }
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                currentChanged(current.isValid() ? current.row() : -1,
+                               previous.isValid() ? previous.row() : -1);
+            });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            showDetail();
+    });
+
+    resize(1000, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int TJcMdForm::currentRow() const
+{
+    const QModelIndex i = m_grid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TJcMdForm::showEvent(QShowEvent *event)
+{
+    if (!m_opened)
+        openList();
+    QDialog::showEvent(event);
+}
+
+void TJcMdForm::openList()
+{
+    try {
+        loadList(m_search && !m_search->text().isEmpty());
+        m_opened = true;
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+}
+
+void TJcMdForm::loadList(bool withSearch)
+{
+    const QString text = m_search ? m_search->text() : QString();
+    withSearch = withSearch && !text.isEmpty();
+    RecordList::Parameters parameters;
+    if (withSearch) {
+        for (const SearchColumn &c : m_screen.search)
+            parameters << qMakePair(c.parameter, QVariant(QLatin1Char('%') + text + QLatin1Char('%')));
+    }
+    m_moving = true;
+    m_list->load(listLines(m_screen, withSearch), parameters);
+    m_mode = Mode::Browse;
+    m_editId = 0;
+    selectRow(m_list->rowCount() > 0 ? 0 : -1);
+    m_moving = false;
+    showRow(currentRow());
+    listChanged();
+}
+
+void TJcMdForm::search()
+{
+    if (!m_list)
+        return;
+    if (m_mode != Mode::Browse) {
+        // The list is read again; the row being edited is written first so
+        // that nothing typed is lost. A refused value keeps the list as it is.
+        qint64 written = 0;
+        if (!post(&written))
+            return;
+    }
+    try {
+        loadList(true);
+        m_opened = true;
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+}
+
+void TJcMdForm::showRow(int row)
+{
+    m_filling = true;
+    for (const DetailBox &b : m_screen.boxes)
+        m_boxes.value(b.column)->setText(row >= 0 ? boxText(m_list->value(row, b.column)) : QString());
+    m_filling = false;
+}
+
+void TJcMdForm::clearBoxes()
+{
+    showRow(-1);
+}
+
+void TJcMdForm::selectRow(int row)
+{
+    if (row < 0 || row >= m_list->rowCount()) {
+        m_grid->selectionModel()->clearCurrentIndex();
+        m_grid->clearSelection();
+        return;
+    }
+    const QModelIndex at = m_list->index(row, 0);
+    m_grid->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(at);
+}
+
+void TJcMdForm::showDetail()
+{
+    m_pages->setCurrentIndex(1);
+}
+
+void TJcMdForm::focusFirstBox()
+{
+    if (m_screen.boxes.isEmpty())
+        return;
+    QLineEdit *first = m_boxes.value(m_screen.boxes.first().column);
+    first->setFocus();
+    first->selectAll();
+}
+
+void TJcMdForm::startEditing()
+{
+    if (m_mode != Mode::Browse)
+        return;
+    const int row = currentRow();
+    if (row < 0 || m_list->id(row) == 0) {
+        // Typing into an empty list starts a new record.
+        m_moving = true;
+        selectRow(m_list->appendBlank());
+        m_moving = false;
+        m_mode = Mode::Adding;
+        m_editId = 0;
+        listChanged();
+        return;
+    }
+    m_mode = Mode::Editing;
+    m_editId = m_list->id(row);
+}
+
+void TJcMdForm::add()
+{
+    if (!m_list)
+        return;
+    if (m_mode != Mode::Browse) {
+        qint64 written = 0;
+        if (!post(&written))
+            return;
+        afterWrite(written);
+    }
+    m_moving = true;
+    selectRow(m_list->appendBlank());
+    m_moving = false;
+    m_mode = Mode::Adding;
+    m_editId = 0;
+    clearBoxes();
+    listChanged();
+    showDetail();
+    focusFirstBox();
+}
+
+void TJcMdForm::edit()
+{
+    if (!m_list)
+        return;
+    showDetail();
+    if (m_mode == Mode::Browse) {
+        if (currentRow() < 0)
+            return;
+        startEditing();
+    }
+    focusFirstBox();
+}
+
+void TJcMdForm::remove()
+{
+    const int row = currentRow();
+    if (!m_list || row < 0)
+        return;
+    if (!msg::ask(m_screen.deleteQuestion, this))
+        return;
+    if (m_mode == Mode::Adding && m_list->id(row) == 0) {
+        // The new record was never written: deleting it drops it.
+        m_mode = Mode::Browse;
+        m_moving = true;
+        m_list->dropBlank();
+        selectRow(m_list->rowCount() - 1);
+        m_moving = false;
+        showRow(currentRow());
+        listChanged();
+        return;
+    }
+    const qint64 id = m_list->id(row);
+    const qint64 next = m_list->id(row + 1) ? m_list->id(row + 1) : m_list->id(row - 1);
+    try {
+        records::remove(m_screen.table, id);
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return;
+    }
+    m_mode = Mode::Browse;
+    m_editId = 0;
+    afterWrite(next);
+}
+
+bool TJcMdForm::save()
+{
+    if (!m_list || m_mode == Mode::Browse)
+        return false;
+    qint64 written = 0;
+    if (!post(&written))
+        return false;
+    afterWrite(written);
+    msg::info(m_screen.savedMessage, this);
+    return true;
+}
+
+bool TJcMdForm::post(qint64 *written)
+{
+    records::Values values;
+    for (const DetailBox &b : m_screen.boxes) {
+        QLineEdit *edit = m_boxes.value(b.column);
+        try {
+            values << qMakePair(b.column, records::fromText(m_screen.table, b.column, b.label, edit->text()));
+        } catch (const Error &e) {
+            msg::error(e.message(), this);
+            showDetail();
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    try {
+        if (m_mode == Mode::Adding) {
+            *written = records::insert(m_screen.table, values);
+        } else {
+            records::update(m_screen.table, m_editId, values);
+            *written = m_editId;
+        }
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return false;
+    }
+    m_mode = Mode::Browse;
+    m_editId = 0;
+    return true;
+}
+
+void TJcMdForm::afterWrite(qint64 select)
+{
+    const int was = currentRow();
+    m_moving = true;
+    try {
+        m_list->reload();
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+    int row = m_list->rowOf(select);
+    if (row < 0)
+        row = std::min(was, m_list->rowCount() - 1);
+    selectRow(row);
+    m_moving = false;
+    showRow(currentRow());
+    listChanged();
+}
+
+bool TJcMdForm::moveTo(int row)
+{
+    if (row < 0 || row >= m_list->rowCount())
+        return false;
+    selectRow(row); // currentChanged writes a row being edited
+    return currentRow() == row || m_mode == Mode::Browse;
+}
+
+void TJcMdForm::currentChanged(int row, int previous)
+{
+    if (m_moving)
+        return;
+    const bool leavingEdited = m_mode != Mode::Browse
+                               && (m_mode == Mode::Adding ? m_list->id(previous) == 0 && previous >= 0
+                                                          : m_list->id(previous) == m_editId);
+    if (leavingEdited && row != previous) {
+        const qint64 target = m_list->id(row);
+        qint64 written = 0;
+        if (!post(&written)) {
+            m_moving = true;
+            selectRow(previous);
+            m_moving = false;
+            return;
+        }
+        afterWrite(target ? target : written);
+        return;
+    }
+    showRow(row);
+    listChanged();
+}
+
+void TJcMdForm::exportList()
+{
+    msg::info(QStringLiteral("导出Excel尚未提供。"), this);
+}
+
+void TJcMdForm::importList()
+{
+    msg::info(QStringLiteral("导入Excel尚未提供。"), this);
+}
+
+} // namespace mz::masterdata

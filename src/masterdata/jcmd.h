@@ -1,0 +1,131 @@
+#pragma once
+
+#include "kit/form.h"
+#include "masterdata/catalog.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+class QVBoxLayout;
+class QWidget;
+
+namespace mz::masterdata {
+
+class RecordList;
+
+// The widgets' names, so a descendant with its own names (materials:
+// sppct, spll, spmx, spzlgrid, syedit) keeps the base's behaviour.
+struct JcMdNames {
+    QString pages = QStringLiteral("jcpc");
+    QString browse = QStringLiteral("llpg");
+    QString detail = QStringLiteral("mxpg");
+    QString grid = QStringLiteral("JcGrid");
+    QString search = QStringLiteral("qkedit");
+    QString searchLabel = QStringLiteral("快速查找：");
+};
+
+// The base of the master-data screens: a list of one table with a browse
+// tab (optional quick search and the read-only grid) and a detail tab (one
+// box per column), and the commands add, edit, delete, save, export and
+// close. A descendant gives the description of its table and, where it
+// needs to, other commands or names; it does not rebuild the layout.
+//
+// A row being added or edited is written by save, or silently when the
+// cursor moves to another row. A value that does not fit its column is
+// refused with a message and the row stays in edit mode. Closing writes
+// nothing and discards nothing: the screen is kept, and the row stays in
+// edit mode until it is saved, moved off or deleted.
+class TJcMdForm : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Browse, Adding, Editing };
+
+    using Names = JcMdNames;
+
+    const Screen &description() const { return m_screen; }
+    Mode mode() const { return m_mode; }
+    RecordList *list() const { return m_list; }
+    int currentRow() const;
+
+    // The commands, callable by descendants and by the shell.
+    void add();
+    void edit();
+    void remove();
+    bool save();   // with the saved message; false when nothing was written
+    void exportList();
+    void search(); // the quick search with the box's text
+
+protected:
+    TJcMdForm(const Screen &screen, QWidget *parent, Names names = {});
+
+    // Builds the screen; a descendant's constructor calls it once, after
+    // setting up what the virtual functions below need.
+    void build();
+
+    // The command row; the base gives 增加 F2 ... 关闭 Esc (and 导入Excel
+    // where the screen imports). Descendants add theirs with command().
+    virtual QList<form::Button> commands();
+    form::Button command(const QString &objectName, const QString &caption,
+                         const QKeySequence &key, void (TJcMdForm::*run)());
+    virtual void importList();
+    // Where the search box sits: inside the browse tab (the default) or
+    // above the tabs (materials, with a hint beside it).
+    virtual bool searchAboveTabs() const { return false; }
+    virtual QString searchHint() const { return {}; }
+    // The detail tab's boxes laid out in this many columns.
+    virtual int detailColumns() const { return 1; }
+    // Extra widgets under the detail boxes (the material record buttons).
+    virtual void addToDetail(QVBoxLayout *) {}
+    // Extra widgets under the grid (the material footer).
+    virtual void addUnderGrid(QVBoxLayout *) {}
+    // The list changed (loaded, written, moved): footers follow.
+    virtual void listChanged() {}
+    // Sum the list keeps for the footer.
+    virtual QStringList sumFields() const { return {}; }
+    virtual int decimalsOf(const QString &) const { return -1; }
+
+    void showEvent(QShowEvent *event) override;
+
+    QLineEdit *box(const QString &column) const { return m_boxes.value(column); }
+    QTableView *grid() const { return m_grid; }
+    QTabWidget *pages() const { return m_pages; }
+    QLineEdit *searchBox() const { return m_search; }
+    void showDetail();
+    // Moves the cursor; a row being edited is written first. False when
+    // that write was refused (the cursor stays).
+    bool moveTo(int row);
+
+private:
+    void openList();
+    void loadList(bool withSearch);
+    void showRow(int row);
+    void clearBoxes();
+    void startEditing();
+    // Writes the row being added or edited; false (after a message) when a
+    // value was refused or the database failed. Returns the written id.
+    bool post(qint64 *written = nullptr);
+    void afterWrite(qint64 select);
+    void currentChanged(int row, int previous);
+    void selectRow(int row);
+    void focusFirstBox();
+
+    const Screen &m_screen;
+    Names m_names;
+    RecordList *m_list = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QTableView *m_grid = nullptr;
+    QLineEdit *m_search = nullptr;
+    QHash<QString, QLineEdit *> m_boxes;
+    Mode m_mode = Mode::Browse;
+    qint64 m_editId = 0; // the row being edited (0 while adding)
+    bool m_opened = false;
+    bool m_filling = false; // boxes being filled by the program, not typed
+    bool m_moving = false;
+};
+
+} // namespace mz::masterdata

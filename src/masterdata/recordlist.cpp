@@ -1,0 +1,204 @@
+#include "masterdata/recordlist.h"
+
+#include "data/sql.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace mz::masterdata {
+
+RecordList::RecordList(QString selectLine, QList<Column> columns, QStringList sumFields,
+                       QObject *parent)
+    : QAbstractTableModel(parent), m_select(std::move(selectLine)), m_columns(std::move(columns)),
+      m_sumFields(std::move(sumFields))
+{
+}
+
+void RecordList::load(const QStringList &lines, const Parameters &parameters)
+{
+    Sql q;
+    for (const QString &line : lines)
+        q.add(line);
+    for (const auto &[name, value] : parameters)
+        q.bind(name, value);
+    q.exec();
+
+    QVector<qint64> ids;
+    QHash<QString, fmt::FooterSum> sums;
+    for (const QString &f : m_sumFields)
+        sums.insert(f, {});
+    while (q.next()) {
+        ids.append(q.value(QStringLiteral("id")).toLongLong());
+        for (auto it = sums.begin(); it != sums.end(); ++it)
+            it->add(q.value(it.key()).toDouble());
+    }
+
+    beginResetModel();
+    m_lines = lines;
+    m_parameters = parameters;
+    m_ids = std::move(ids);
+    m_sums = std::move(sums);
+    m_blank = false;
+    m_pages.clear();
+    endResetModel();
+}
+
+void RecordList::reload()
+{
+    if (!m_lines.isEmpty())
+        load(m_lines, m_parameters);
+}
+
+qint64 RecordList::id(int row) const
+{
+    return row >= 0 && row < m_ids.size() ? m_ids[row] : 0;
+}
+
+int RecordList::rowOf(qint64 id) const
+{
+    return id > 0 ? int(m_ids.indexOf(id)) : -1;
+}
+
+QVariant RecordList::value(int row, const QString &field) const
+{
+    const Row *r = rowAt(row);
+    if (!r)
+        return {};
+    const int i = m_fieldIndex.value(field.toLower(), -1);
+    return i >= 0 && i < r->size() ? r->at(i) : QVariant();
+}
+
+double RecordList::sum(const QString &field) const
+{
+    return m_sums.value(field).value();
+}
+
+int RecordList::appendBlank()
+{
+    const int row = int(m_ids.size());
+    if (!m_blank) {
+        beginInsertRows({}, row, row);
+        m_blank = true;
+        endInsertRows();
+    }
+    return row;
+}
+
+void RecordList::dropBlank()
+{
+    if (!m_blank)
+        return;
+    const int row = int(m_ids.size());
+    beginRemoveRows({}, row, row);
+    m_blank = false;
+    endRemoveRows();
+}
+
+int RecordList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size()) + (m_blank ? 1 : 0);
+}
+
+int RecordList::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant RecordList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_columns.size())
+        return {};
+    const Column &c = m_columns[index.column()];
+    const QVariant v = value(index.row(), c.field);
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (v.isNull())
+            return QString();
+        const int type = v.typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+            const double d = v.toDouble();
+            return c.decimals >= 0 ? fmt::fixed(d, c.decimals) : fmt::general(d);
+        }
+        return v.toString();
+    }
+    case Qt::EditRole:
+        return v;
+    case Qt::TextAlignmentRole: {
+        const int type = v.typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant RecordList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < m_columns.size())
+        return m_columns[section].title;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return {};
+}
+
+const RecordList::Row *RecordList::rowAt(int row) const
+{
+    if (row < 0 || row >= m_ids.size())
+        return nullptr;
+    const int page = row / kPageSize;
+    auto it = m_pages.constFind(page);
+    if (it == m_pages.constEnd()) {
+        readPage(page);
+        it = m_pages.constFind(page);
+        if (it == m_pages.constEnd())
+            return nullptr;
+    }
+    const int inPage = row % kPageSize;
+    return inPage < it->size() ? &(*it)[inPage] : nullptr;
+}
+
+void RecordList::readPage(int page) const
+{
+    const int first = page * kPageSize;
+    const int last = std::min(int(m_ids.size()), first + kPageSize);
+    QStringList placeholders;
+    for (int i = first; i < last; ++i)
+        placeholders << QStringLiteral(":i%1").arg(i - first);
+    Sql q(m_select);
+    q.add(QStringLiteral("where id in (%1)").arg(placeholders.join(QLatin1Char(','))));
+    for (int i = first; i < last; ++i)
+        q.bind(QStringLiteral("i%1").arg(i - first), m_ids[i]);
+
+    QVector<Row> rows(last - first);
+    try {
+        q.exec();
+        if (m_fieldIndex.isEmpty()) {
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i)
+                m_fieldIndex.insert(r.fieldName(i).toLower(), i);
+        }
+        const int fields = int(m_fieldIndex.size());
+        QHash<qint64, int> where;
+        for (int i = first; i < last; ++i)
+            where.insert(m_ids[i], i - first);
+        while (q.next()) {
+            const int at = where.value(q.value(QStringLiteral("id")).toLongLong(), -1);
+            if (at < 0)
+                continue;
+            Row row;
+            row.reserve(fields);
+            for (int f = 0; f < fields; ++f)
+                row.append(q.value(f));
+            rows[at] = std::move(row);
+        }
+    } catch (...) {
+        // A row deleted by another workstation since the list was read, or a
+        // failing page, shows as an empty row rather than ending the screen.
+    }
+    m_pages.insert(page, std::move(rows));
+}
+
+} // namespace mz::masterdata

@@ -1,0 +1,355 @@
+#include "data/sql.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+#include "masterdata/catalog.h"
+#include "masterdata/jcscreens.h"
+#include "masterdata/recordlist.h"
+#include "masterdata/records.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace mz;
+using namespace mz::masterdata;
+
+namespace {
+
+QStringList columnValues(const QString &table, const QString &column)
+{
+    Sql q(QStringLiteral("select %1 from %2 order by id").arg(column, table));
+    q.exec();
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+} // namespace
+
+class TestJcMd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installScreenKeys(); }
+    void init()
+    {
+        m_db = std::make_unique<test::TestDatabase>();
+        m_messages = std::make_unique<MessageRecorder>();
+    }
+    void cleanup()
+    {
+        m_screen.reset();
+        m_messages.reset();
+        m_db.reset();
+    }
+
+    void layoutFollowsTheCatalog_data();
+    void layoutFollowsTheCatalog();
+    void addAndSave_data();
+    void addAndSave();
+    void editAndSave_data();
+    void editAndSave();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void doubleClickShowsTheRow();
+    void movingOffARowWritesIt();
+    void refusedValueKeepsTheRowInEditMode();
+    void quickSearchAnywhere_data();
+    void quickSearchAnywhere();
+
+private:
+    void open(const QString &name)
+    {
+        m_screen.reset(qobject_cast<TJcMdForm *>(makeScreen(name, nullptr)));
+        QVERIFY(m_screen);
+        m_screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    }
+    void press(Qt::Key key)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_screen.get(), key);
+    }
+    QLineEdit *box(const QString &column) { return m_screen->findChild<QLineEdit *>(column); }
+    QTableView *grid() { return m_screen->findChild<QTableView *>(QStringLiteral("JcGrid")); }
+    QTabWidget *pages() { return m_screen->findChild<QTabWidget *>(QStringLiteral("jcpc")); }
+    bool onDetailTab() { return pages()->currentWidget()->objectName() == QLatin1String("mxpg"); }
+    void seed(const QString &name, const QStringList &firstValues)
+    {
+        const Screen &s = screen(name);
+        for (const QString &v : firstValues)
+            records::insert(s.table, {{s.boxes.first().column, v}});
+    }
+
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TJcMdForm> m_screen;
+};
+
+// One row per screen: its name, what is typed into the first box, the
+// message after saving.
+static void screensData()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("categories") << "SplbForm" << "LB-01" << "资料已保存!";
+    QTest::newRow("units") << "SpdwForm" << "PC" << "资料已保存!";
+    QTest::newRow("warehouses") << "CkzlForm" << "CK01" << "资料已保存";
+    QTest::newRow("customers") << "KhzlForm" << "K0001" << "资料已保存!";
+    QTest::newRow("suppliers") << "GyszlForm" << "G0001" << "资料已保存!";
+    QTest::newRow("staff") << "ygzlForm" << "Y001" << "资料已保存!";
+}
+
+void TestJcMd::layoutFollowsTheCatalog_data()
+{
+    screensData();
+}
+
+void TestJcMd::layoutFollowsTheCatalog()
+{
+    QFETCH(QString, name);
+    open(name);
+    const Screen &s = screen(name);
+    QCOMPARE(m_screen->windowTitle(), s.caption);
+    QCOMPARE(pages()->tabText(0), s.browseTab);
+    QCOMPARE(pages()->tabText(1), s.detailTab);
+    QCOMPARE(grid()->model()->columnCount(), s.grid.size());
+    for (int i = 0; i < s.grid.size(); ++i)
+        QCOMPARE(grid()->model()->headerData(i, Qt::Horizontal).toString(), s.grid[i].title);
+    for (const DetailBox &b : s.boxes) {
+        QVERIFY2(box(b.column), qPrintable(b.column));
+        auto *label = m_screen->findChild<QLabel *>(b.column + QStringLiteral("Label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), b.label);
+    }
+    QCOMPARE(bool(m_screen->findChild<QLineEdit *>(QStringLiteral("qkedit"))), !s.search.isEmpty());
+    QCOMPARE(bool(m_screen->findChild<QPushButton *>(QStringLiteral("BitBtn7"))), s.canImport);
+    const QStringList captions = {"增加 F2", "修改 F3", "删除 F4", "保存 F5", "导出Excel F6", "关闭 Esc"};
+    for (int i = 0; i < 6; ++i) {
+        auto *button = m_screen->findChild<QPushButton *>(QStringLiteral("BitBtn%1").arg(i + 1));
+        QVERIFY(button);
+        QCOMPARE(button->text(), captions[i]);
+    }
+}
+
+void TestJcMd::addAndSave_data()
+{
+    screensData();
+}
+
+void TestJcMd::addAndSave()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    const Screen &s = screen(name);
+    seed(name, {QStringLiteral("A0")});
+    open(name);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+
+    press(Qt::Key_F2);
+    QVERIFY(onDetailTab());
+    QLineEdit *first = box(s.boxes.first().column);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QVERIFY(first->text().isEmpty());
+    QCOMPARE(grid()->model()->rowCount(), 2); // the new row shows in the list
+    QTest::keyClicks(first, typed);
+    if (s.boxes.size() > 1)
+        box(s.boxes[1].column)->setText(QStringLiteral("名称甲"));
+    press(Qt::Key_F5);
+
+    QCOMPARE(m_messages->lastText(), saved);
+    QCOMPARE(m_messages->messages().last().caption, QStringLiteral("信息"));
+    QCOMPARE(columnValues(s.table, s.boxes.first().column), QStringList({"A0", typed}));
+    if (s.boxes.size() > 1)
+        QCOMPARE(columnValues(s.table, s.boxes[1].column).last(), QStringLiteral("名称甲"));
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Browse);
+    QCOMPARE(grid()->model()->rowCount(), 2);
+    QCOMPARE(first->text(), typed); // the cursor is on the saved row
+
+    // Saving again with nothing being edited writes nothing and claims nothing.
+    m_messages->clear();
+    press(Qt::Key_F5);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(columnValues(s.table, s.boxes.first().column).size(), 2);
+}
+
+void TestJcMd::editAndSave_data()
+{
+    screensData();
+}
+
+void TestJcMd::editAndSave()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    const Screen &s = screen(name);
+    seed(name, {QStringLiteral("A1"), QStringLiteral("A2")});
+    open(name);
+
+    press(Qt::Key_F3);
+    QVERIFY(onDetailTab());
+    QLineEdit *first = box(s.boxes.first().column);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(first->text(), QStringLiteral("A1"));
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Editing);
+    QTest::keyClicks(first, typed); // replaces the selected text
+    press(Qt::Key_F5);
+
+    QCOMPARE(m_messages->lastText(), saved);
+    QStringList expected = {typed, QStringLiteral("A2")};
+    QCOMPARE(columnValues(s.table, s.boxes.first().column), expected);
+}
+
+void TestJcMd::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("question");
+    for (const Screen &s : screens())
+        QTest::newRow(qPrintable(s.objectName)) << s.objectName << s.deleteQuestion;
+}
+
+void TestJcMd::deleteAsksFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, question);
+    const Screen &s = screen(name);
+    seed(name, {QStringLiteral("A1"), QStringLiteral("A2")});
+    open(name);
+
+    m_messages->answer(false);
+    press(Qt::Key_F4);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().last().kind, MessageKind::Question);
+    QCOMPARE(m_messages->lastText(), question);
+    QCOMPARE(m_messages->messages().last().caption, QStringLiteral("信息"));
+    QCOMPARE(columnValues(s.table, s.boxes.first().column).size(), 2);
+
+    m_messages->answer(true);
+    press(Qt::Key_F4);
+    QCOMPARE(columnValues(s.table, s.boxes.first().column), QStringList({"A2"}));
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(box(s.boxes.first().column)->text(), QStringLiteral("A2"));
+
+    // A new row that was never saved is dropped by delete, not written.
+    press(Qt::Key_F2);
+    QTest::keyClicks(box(s.boxes.first().column), QStringLiteral("X"));
+    m_messages->answer(true);
+    press(Qt::Key_F4);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Browse);
+    QCOMPARE(columnValues(s.table, s.boxes.first().column), QStringList({"A2"}));
+}
+
+void TestJcMd::doubleClickShowsTheRow()
+{
+    records::insert("cust", {{"编号", "K1"}, {"名称", "甲公司"}});
+    records::insert("cust", {{"编号", "K2"}, {"名称", "乙公司"}});
+    open("KhzlForm");
+    QVERIFY(!onDetailTab());
+    const QRect cell = grid()->visualRect(grid()->model()->index(1, 1));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(onDetailTab());
+    QCOMPARE(box("编号")->text(), QStringLiteral("K2"));
+    QCOMPARE(box("名称")->text(), QStringLiteral("乙公司"));
+}
+
+void TestJcMd::movingOffARowWritesIt()
+{
+    records::insert("gys", {{"编号", "G1"}, {"名称", "甲"}});
+    records::insert("gys", {{"编号", "G2"}, {"名称", "乙"}});
+    open("GyszlForm");
+    box("电话")->setFocus();
+    QTest::keyClicks(box("电话"), "13800"); // typing starts editing the row
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Editing);
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Browse);
+    QCOMPARE(columnValues("gys", "电话"), QStringList({"13800", ""}));
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(box("编号")->text(), QStringLiteral("G2"));
+}
+
+void TestJcMd::refusedValueKeepsTheRowInEditMode()
+{
+    open("ygzlForm");
+    press(Qt::Key_F2);
+    QTest::keyClicks(box("编号"), "Y01");
+    box("接单比例")->setFocus();
+    QTest::keyClicks(box("接单比例"), "5x");
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().last().kind, MessageKind::Error);
+    QVERIFY2(m_messages->lastText().contains(QStringLiteral("接单提成比例")), qPrintable(m_messages->lastText()));
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Adding);
+    QCOMPARE(QApplication::focusWidget(), box("接单比例"));
+    QCOMPARE(box("编号")->text(), QStringLiteral("Y01")); // nothing typed is lost
+    QVERIFY(columnValues("staff", "编号").isEmpty());
+
+    // Moving off is refused the same way: the cursor stays on the new row.
+    const int newRow = grid()->model()->rowCount() - 1;
+    QCOMPARE(grid()->currentIndex().row(), newRow);
+
+    QTest::keyClicks(box("接单比例"), "7.5"); // replaces the selected text
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存!"));
+    Sql q("select 编号, 接单比例 from staff");
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Y01"));
+    QCOMPARE(q.value(1).toDouble(), 7.5);
+}
+
+void TestJcMd::quickSearchAnywhere_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("column"); // where the second row holds "13"
+    QTest::newRow("customer code") << "KhzlForm" << "编号";
+    QTest::newRow("customer telephone") << "KhzlForm" << "电话";
+    QTest::newRow("customer fax") << "KhzlForm" << "传真";
+    QTest::newRow("customer address") << "KhzlForm" << "地址";
+    QTest::newRow("customer contact") << "KhzlForm" << "联系人";
+    QTest::newRow("supplier name") << "GyszlForm" << "名称";
+    QTest::newRow("staff address") << "ygzlForm" << "住址";
+    QTest::newRow("staff identity") << "ygzlForm" << "身份证号";
+}
+
+void TestJcMd::quickSearchAnywhere()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, column);
+    const Screen &s = screen(name);
+    const QString code = s.boxes.first().column;
+    records::insert(s.table, {{code, "A"}});
+    if (column == code) {
+        records::insert(s.table, {{code, "X13Y"}});
+        records::insert(s.table, {{code, "1-3"}});
+    } else {
+        records::insert(s.table, {{code, "B"}, {column, "X13Y"}});
+        records::insert(s.table, {{code, "C"}, {column, "1-3"}});
+    }
+    open(name);
+    QCOMPARE(grid()->model()->rowCount(), 3);
+    auto *search = m_screen->findChild<QLineEdit *>(QStringLiteral("qkedit"));
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, "13");
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(m_screen->list()->value(0, column).toString(), QStringLiteral("X13Y"));
+    search->clear();
+    QCOMPARE(grid()->model()->rowCount(), 3);
+}
+
+QTEST_MAIN(TestJcMd)
+#include "tst_jcmd.moc"
