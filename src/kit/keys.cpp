@@ -64,8 +64,9 @@ QTableView *tableOf(QWidget *widget)
     return nullptr;
 }
 
-// Next visible column of the current row, else the first of the next row.
-void nextColumn(QTableView *table)
+} // namespace
+
+void moveToNextColumn(QTableView *table)
 {
     QAbstractItemModel *model = table->model();
     if (!model)
@@ -100,6 +101,8 @@ void nextColumn(QTableView *table)
         }
     }
 }
+
+namespace {
 
 class ScreenKeys final : public QObject {
 public:
@@ -146,7 +149,7 @@ protected:
         if (QTableView *table = tableOf(widget)) {
             if (table->property(kKeepEnter).toBool())
                 return false;
-            nextColumn(table);
+            moveToNextColumn(table);
             return true;
         }
         if (qobject_cast<QAbstractItemView *>(widget) || tableOf(widget))

@@ -8,6 +8,7 @@
 #include <utility>
 
 class QPushButton;
+class QTableView;
 class QWidget;
 
 namespace mz {
@@ -56,6 +57,11 @@ void prepareScreen(QWidget *screen);
 // QDialog subclass of the program (a class with Q_OBJECT whose name is not
 // Qt's) is prepared without being told.
 void installScreenKeys();
+
+// Moves a table's current cell to the next visible column, or to the
+// first of the next row (fetching more rows when needed); commits an open
+// editor on the way. What Enter does in a table.
+void moveToNextColumn(QTableView *table);
 
 // Lets `box` handle Enter itself (e.g. a box whose Enter runs a search).
 void keepEnter(QWidget *box);

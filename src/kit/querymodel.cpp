@@ -1,0 +1,243 @@
+#include "kit/querymodel.h"
+
+#include "data/format.h"
+#include "data/sql.h"
+
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <numeric>
+
+namespace mz {
+
+namespace {
+
+double numberOf(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok)
+        return number;
+    double parsed = 0;
+    return fmt::parseNumber(value.toString(), &parsed) ? parsed : 0.0;
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Nulls first, then numbers, then text.
+int compareCells(const QVariant &a, const QVariant &b)
+{
+    const bool nullA = a.isNull(), nullB = b.isNull();
+    if (nullA || nullB)
+        return int(nullB) - int(nullA);
+    const bool numA = isNumber(a), numB = isNumber(b);
+    if (numA && numB) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (numA != numB)
+        return numA ? -1 : 1;
+    return a.toString().compare(b.toString());
+}
+
+} // namespace
+
+QueryModel::QueryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QueryModel::~QueryModel() = default;
+
+void QueryModel::open(Builder builder)
+{
+    beginResetModel();
+    m_builder = std::move(builder);
+    m_cursor.reset();
+    m_cells.clear();
+    m_rows = 0;
+    m_fields.clear();
+    try {
+        auto sql = std::make_unique<Sql>();
+        m_builder(*sql);
+        sql->exec();
+        const QSqlRecord record = sql->record();
+        for (int i = 0; i < record.count(); ++i)
+            m_fields.append(record.fieldName(i));
+        m_cursor = std::move(sql);
+        m_rows = read(m_chunk, m_cells);
+    } catch (...) {
+        m_builder = nullptr;
+        m_cursor.reset();
+        m_cells.clear();
+        m_rows = 0;
+        m_fields.clear();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void QueryModel::refresh()
+{
+    if (m_builder)
+        open(m_builder);
+}
+
+void QueryModel::close()
+{
+    beginResetModel();
+    m_builder = nullptr;
+    m_cursor.reset();
+    m_cells.clear();
+    m_rows = 0;
+    m_fields.clear();
+    endResetModel();
+}
+
+int QueryModel::read(int rows, std::vector<QVariant> &into)
+{
+    const int columns = int(m_fields.size());
+    int count = 0;
+    while (count < rows && m_cursor) {
+        if (!m_cursor->next()) {
+            m_cursor.reset(); // the statement goes back to the connection
+            break;
+        }
+        for (int c = 0; c < columns; ++c)
+            into.push_back(m_cursor->value(c));
+        ++count;
+    }
+    return count;
+}
+
+void QueryModel::append(int rows)
+{
+    // A view (or a tester) may ask for more while rows are being announced;
+    // the rows being inserted come first.
+    if (m_inserting)
+        return;
+    std::vector<QVariant> cells;
+    const int count = read(rows, cells);
+    if (count == 0)
+        return;
+    m_inserting = true;
+    beginInsertRows({}, m_rows, m_rows + count - 1);
+    m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()),
+                   std::make_move_iterator(cells.end()));
+    m_rows += count;
+    endInsertRows();
+    m_inserting = false;
+}
+
+void QueryModel::fetchAll() { append(std::numeric_limits<int>::max()); }
+
+bool QueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_cursor && !m_inserting;
+}
+
+void QueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        append(m_chunk);
+}
+
+int QueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int QueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant QueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_cells[size_t(index.row()) * size_t(m_fields.size()) + size_t(index.column())];
+}
+
+QVariant QueryModel::value(int row, const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (row < 0 || row >= m_rows || column < 0)
+        return {};
+    return m_cells[size_t(row) * size_t(m_fields.size()) + size_t(column)];
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_fields.size()
+        && (role == Qt::DisplayRole || role == FieldRole))
+        return m_fields[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QList<double> QueryModel::sums(const QList<int> &columns) const
+{
+    std::vector<fmt::FooterSum> totals(size_t(columns.size()));
+    const size_t width = size_t(m_fields.size());
+    if (m_cursor && m_builder) {
+        // A second run of the statement, kept to the summed columns.
+        Sql sql;
+        m_builder(sql);
+        sql.exec();
+        while (sql.next())
+            for (size_t i = 0; i < totals.size(); ++i)
+                totals[i].add(numberOf(sql.value(columns[qsizetype(i)])));
+    } else {
+        for (int row = 0; row < m_rows; ++row)
+            for (size_t i = 0; i < totals.size(); ++i)
+                totals[i].add(numberOf(m_cells[size_t(row) * width + size_t(columns[qsizetype(i)])]));
+    }
+    QList<double> result;
+    for (const auto &total : totals)
+        result.append(total.value());
+    return result;
+}
+
+void QueryModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_fields.size())
+        return;
+    fetchAll();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const size_t width = size_t(m_fields.size());
+    std::vector<int> rows(static_cast<size_t>(m_rows));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const int c = compareCells(m_cells[size_t(a) * width + size_t(column)],
+                                   m_cells[size_t(b) * width + size_t(column)]);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<QVariant> sorted;
+    sorted.reserve(m_cells.size());
+    for (int row : rows)
+        for (size_t c = 0; c < width; ++c)
+            sorted.push_back(std::move(m_cells[size_t(row) * width + c]));
+    m_cells = std::move(sorted);
+    // Keep selections and the current cell on the same rows.
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> whereNow(static_cast<size_t>(m_rows));
+    for (size_t i = 0; i < rows.size(); ++i)
+        whereNow[size_t(rows[i])] = int(i);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(this->index(whereNow[size_t(index.row())], index.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace mz

@@ -1,0 +1,300 @@
+#include "data/database.h"
+#include "data/format.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "kit/grid.h"
+#include "kit/querymodel.h"
+#include "support/testdb.h"
+
+#include <QAbstractItemModelTester>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace mz;
+
+namespace {
+
+// Rows of a scratch table: 编号 "A0001".., 名称, 数量 and 金额.
+void fillLines(const QList<double> &quantities)
+{
+    Db::run("create table lines (编号 text, 名称 text, 数量 double, 金额 double)");
+    Transaction transaction;
+    int n = 0;
+    for (double quantity : quantities) {
+        ++n;
+        Sql("insert into lines (编号, 名称, 数量, 金额) values (:bh, :mc, :sl, :je)")
+            .bind("bh", QString("A%1").arg(n, 4, 10, QLatin1Char('0')))
+            .bind("mc", QString("材料%1").arg(n % 7))
+            .bind("sl", quantity)
+            .bind("je", quantity * 2.5)
+            .exec();
+    }
+    transaction.commit();
+}
+
+QList<GridColumn> lineColumns()
+{
+    return {
+        {.field = "编号", .title = "材料编号"},
+        {.field = "名称", .readOnly = true, .footerText = "合计："},
+        {.field = "数量", .format = DisplayFormat::General, .footerSum = true},
+        {.field = "金额", .visible = false, .format = DisplayFormat::Money, .footerSum = true},
+    };
+}
+
+void openAll(QueryModel &model)
+{
+    model.open([](Sql &sql) { sql.add("select 编号, 名称, 数量, 金额 from lines").add("order by 编号"); });
+}
+
+void clickTitle(Grid &grid, int logical)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void queryModelPassesTheModelTester()
+    {
+        test::TestDatabase db;
+        QList<double> values;
+        for (int i = 0; i < 300; ++i)
+            values.append(i % 13);
+        fillLines(values);
+        QueryModel model;
+        model.setChunkSize(64);
+        openAll(model);
+        QCOMPARE(model.rowCount(), 64);
+        model.refresh();
+        QCOMPARE(model.rowCount(), 64);
+        {
+            // (The tester fetches more itself while it checks a reset, so
+            // it watches from the first rows on.)
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            model.fetchMore({});
+            model.sort(2, Qt::DescendingOrder);
+            QCOMPARE(model.rowCount(), 300);
+            QCOMPARE(model.index(0, 2).data().toInt(), 12);
+            model.close();
+            QCOMPARE(model.rowCount(), 0);
+        }
+    }
+
+    // The grid reads rows as it scrolls; the footer covers every row of the
+    // result from the start.
+    void fetchesLazilyAndSumsEverything()
+    {
+        test::TestDatabase db;
+        QList<double> values;
+        fmt::FooterSum expected;
+        for (int i = 0; i < 2000; ++i) {
+            values.append(i * 0.01 + 0.00006);
+            expected.add(i * 0.01 + 0.00006);
+        }
+        fillLines(values);
+        QueryModel model;
+        model.setChunkSize(100);
+        Grid grid;
+        grid.setColumns(lineColumns());
+        grid.setModel(&model);
+        openAll(model);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(model.rowCount() < 2000);
+        QCOMPARE(grid.footerSum("数量"), expected.value());
+        QCOMPARE(grid.footerText("数量"), fmt::general(expected.value()));
+
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        const int before = model.rowCount();
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(&grid, Qt::Key_PageDown);
+        QVERIFY(model.rowCount() > before);
+        QVERIFY(grid.currentRow() > before - 1);
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        while (model.canFetchMore({}))
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(model.rowCount(), 2000);
+        QCOMPARE(grid.value("编号").toString(), "A2000");
+        QCOMPARE(grid.footerSum("数量"), expected.value()); // unchanged by fetching
+    }
+
+    void footers_data()
+    {
+        QTest::addColumn<QList<double>>("quantities");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("four decimals") << QList<double>{1.23456} << "1.2346" << "3.09";
+        QTest::newRow("three lines") << QList<double>{100, 50.5, 20} << "170.5" << "426.25";
+        QTest::newRow("none") << QList<double>{} << "0" << "0.00";
+        QTest::newRow("negative") << QList<double>{-2, 0.5} << "-1.5" << "-3.75";
+    }
+    void footers()
+    {
+        QFETCH(QList<double>, quantities);
+        QFETCH(QString, quantity);
+        QFETCH(QString, amount);
+        test::TestDatabase db;
+        fillLines(quantities);
+        QueryModel model;
+        Grid grid;
+        grid.setColumns(lineColumns());
+        grid.setModel(&model);
+        openAll(model);
+        QCOMPARE(grid.footerText("名称"), "合计：");
+        QCOMPARE(grid.footerText("数量"), quantity);
+        QCOMPARE(grid.footerText("金额"), amount); // hidden, still summed
+        QCOMPARE(grid.footerText("编号"), QString());
+    }
+
+    void declaredColumnsTitlesAndFormats()
+    {
+        test::TestDatabase db;
+        fillLines({3});
+        QueryModel model;
+        model.open([](Sql &sql) { sql.add("select 金额, 名称, 编号, 数量, 1 as extra from lines"); });
+        Grid grid;
+        grid.setModel(&model);
+        grid.setColumns(lineColumns());
+        QHeaderView *header = grid.horizontalHeader();
+        const QStringList expected{"材料编号", "名称", "数量"};
+        QStringList shown;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!grid.isColumnHidden(logical))
+                shown << grid.model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(grid.model()->index(0, grid.modelColumn("金额")).data().toString(), "7.50");
+        QCOMPARE(grid.value("金额", 0).toDouble(), 7.5);
+        QVERIFY(grid.isColumnHidden(grid.modelColumn("extra")));
+    }
+
+    // First click ascending, then alternating; another title starts
+    // ascending again; the arrow follows.
+    void titleClicksSort()
+    {
+        test::TestDatabase db;
+        fillLines({5, 1, 4, 2, 3});
+        QueryModel model;
+        Grid grid;
+        grid.setColumns(lineColumns());
+        grid.setModel(&model);
+        openAll(model);
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int quantity = grid.modelColumn("数量");
+        const int code = grid.modelColumn("编号");
+        auto column = [&](int c) {
+            QStringList texts;
+            for (int row = 0; row < model.rowCount(); ++row)
+                texts << grid.model()->index(row, c).data().toString();
+            return texts.join(' ');
+        };
+        QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+        clickTitle(grid, quantity);
+        QCOMPARE(column(quantity), "1 2 3 4 5");
+        QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickTitle(grid, quantity);
+        QCOMPARE(column(quantity), "5 4 3 2 1");
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickTitle(grid, quantity);
+        QCOMPARE(column(quantity), "1 2 3 4 5");
+        clickTitle(grid, code);
+        QCOMPARE(column(code), "A0001 A0002 A0003 A0004 A0005");
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), code);
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    void rowColourAndDoubleClick()
+    {
+        test::TestDatabase db;
+        fillLines({1, -2, 3});
+        QueryModel model;
+        Grid grid;
+        grid.setColumns(lineColumns());
+        grid.setModel(&model);
+        openAll(model);
+        grid.setRowColour([](const GridRow &row) {
+            return row.value("数量").toDouble() < 0 ? QColor(Qt::red) : QColor();
+        });
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        auto background = [&](int row) {
+            return grid.model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
+        };
+        QCOMPARE(background(1), QColor(Qt::red));
+        QVERIFY(!background(0).isValid());
+
+        QSignalSpy doubleClicked(&grid, &Grid::rowDoubleClicked);
+        const QRect cell = grid.visualRect(grid.model()->index(2, grid.modelColumn("名称")));
+        grid.setFocus();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(doubleClicked.size(), 1);
+        QCOMPARE(doubleClicked.first().first().toInt(), 2);
+        QCOMPARE(QApplication::focusWidget(), &grid); // no editor on read-only rows
+    }
+
+    // Over an editable model: type into a cell, Enter commits and moves on,
+    // the footer follows; a read-only column takes no typing.
+    void editableModel()
+    {
+        QStandardItemModel model(2, 3);
+        model.setHorizontalHeaderLabels({"名称", "数量", "金额"});
+        model.setData(model.index(0, 1), 1.5);
+        model.setData(model.index(1, 1), 2);
+        QDialog screen;
+        auto *grid = new Grid(&screen);
+        grid->setObjectName("spgrid");
+        (new QVBoxLayout(&screen))->addWidget(grid);
+        grid->setColumns({{.field = "名称", .readOnly = true, .footerText = "合计："},
+                          {.field = "数量", .format = DisplayFormat::General, .footerSum = true},
+                          {.field = "金额", .format = DisplayFormat::Money, .footerSum = true}});
+        grid->setModel(&model);
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(grid->footerText("数量"), "3.5");
+        QSignalSpy footer(grid, &Grid::footerChanged);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClicks(grid, "x"); // read-only: no editor
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QTest::keyClicks(grid, "4");
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, ".25");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(model.index(0, 1).data().toString(), "4.25");
+        QCOMPARE(grid->currentIndex().column(), 2);
+        QCOMPARE(grid->footerText("数量"), "6.25");
+        QVERIFY(footer.size() > 0);
+        QVERIFY(screen.isVisible());
+        model.removeRow(0);
+        QCOMPARE(grid->footerText("数量"), "2");
+        QCOMPARE(grid->footerText("金额"), "0.00");
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
