@@ -659,6 +659,10 @@ private:
         const double width = std::max(1.0, o.box.width() - 2 * o.gapX);
         const int flags = int(o.align) | (o.wordWrap ? int(Qt::TextWordWrap) : 0);
         const QRectF r = co.metrics->boundingRect(QRectF(0, 0, width, 1e6), flags, text.isEmpty() ? QStringLiteral(" ") : text);
+        // One line keeps the designed height: CJK fonts have a taller line
+        // than the designer's Arial, and a list should not grow by a pixel a row.
+        if (r.height() < co.metrics->lineSpacing() * 1.5)
+            return o.box.height();
         return std::ceil(r.height() + 2 * o.gapY);
     }
 

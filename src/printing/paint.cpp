@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -183,6 +184,12 @@ void writePdf(const Layout &layout, const QString &path, const QString &title)
     const QString name = QFileInfo(path).fileName();
     if (layout.pages.empty())
         throw Error(QStringLiteral("报表没有内容，未生成“%1”。").arg(name));
+    {
+        // Checked first so that the user reads why, not a painter warning.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(path, probe.errorString()));
+    }
     QPdfWriter writer(path);
     writer.setResolution(int(kPdfDpi));
     writer.setCreator(QStringLiteral("mozhou"));

@@ -106,8 +106,7 @@ int main(int argc, char **argv)
     try {
         options = parse(QCoreApplication::arguments());
     } catch (const Usage &u) {
-        line(u.message);
-        std::fputs(kUsage, stderr);
+        line(u.message + QStringLiteral("（--help 显示用法）"));
         return 2;
     }
     try {

@@ -578,6 +578,8 @@ Template parseTemplate(const QByteArray &bytes, const QString &fileName)
     }
     if (xml.startsWith(QChar(0xFEFF)))
         xml.remove(0, 1);
+    if (xml.trimmed().isEmpty())
+        throw Error(templateError(fileName, QStringLiteral("文件是空的。")));
     Parser parser(xml, fileName);
     return parser.run();
 }

@@ -1,0 +1,479 @@
+// Templates read, expressions evaluated and bands laid out into pages; the
+// laid-out items are checked by name, text and position.
+#include "data/clock.h"
+#include "data/error.h"
+#include "data/format.h"
+#include "printing/expression.h"
+#include "printing/report.h"
+
+#include <QStringEncoder>
+#include <QtTest>
+
+using namespace mz::report;
+
+namespace {
+
+constexpr double kMm = kPxPerMm;
+
+QString reportXml(const QString &body, const QString &rootAttrs = QString())
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"6.0\" %1>\n%2\n</TfrxReport>\n")
+        .arg(rootAttrs, body);
+}
+
+QString pageXml(const QString &bands, double width = 210, double height = 297, double margin = 10)
+{
+    return QStringLiteral("<TfrxReportPage Name=\"Page1\" PaperWidth=\"%1\" PaperHeight=\"%2\" LeftMargin=\"%3\" "
+                          "RightMargin=\"%3\" TopMargin=\"%3\" BottomMargin=\"%3\">\n%4\n</TfrxReportPage>")
+        .arg(width)
+        .arg(height)
+        .arg(margin)
+        .arg(bands);
+}
+
+QString escaped(QString s)
+{
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return s;
+}
+
+Report fromXml(const QString &xml, const QString &name = QStringLiteral("test.fr3"))
+{
+    return Report(parseTemplate(xml.toUtf8(), name));
+}
+
+std::shared_ptr<ReportData> table(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    auto data = std::make_shared<ReportData>(fields);
+    for (const QVariantList &r : rows)
+        data->addRow(std::vector<QVariant>(r.begin(), r.end()));
+    return data;
+}
+
+// The texts of the items called `name` on one page, in order.
+QStringList textsOf(const LaidPage &page, const QString &name)
+{
+    QStringList out;
+    for (const Item *item : page.findAll(name))
+        out << item->text;
+    return out;
+}
+
+} // namespace
+
+class TestReportLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { mz::Clock::set(QDateTime(QDate(2026, 3, 15), QTime(10, 30, 0))); }
+    void cleanup() { mz::Clock::reset(); }
+
+    void expressions_data();
+    void expressions();
+    void pictureAndPrintfFormats_data();
+    void pictureAndPrintfFormats();
+    void listRunsOverThreePages();
+    void receiptKeepsFixedPositions();
+    void labelSheetHidesCells();
+    void multiColumnBand();
+    void stretchedMemoPushesNextBandDown();
+    void groupsPrintHeadersAndTotals();
+    void refusedTemplates_data();
+    void refusedTemplates();
+    void oldAndForeignFiles();
+};
+
+void TestReportLayout::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("field") << "[a.\"名称\"]" << "" << "门头";
+    QTest::newRow("field in text") << "品名：[a.\"名称\"]。" << "" << "品名：门头。";
+    QTest::newRow("arithmetic") << "[<a.\"数量\">*<a.\"单价\">]" << "" << "7.5";
+    QTest::newRow("precedence") << "[(1+2)*3 - 4/2]" << "" << "7";
+    QTest::newRow("div mod") << "[10 div 3]/[10 mod 3]" << "" << "3/1";
+    QTest::newRow("join") << "['总计' + <a.\"名称\">]" << "" << "总计门头";
+    QTest::newRow("iif") << "[IIF(<a.\"数量\"> > 2,'多','少')]" << "" << "多";
+    QTest::newRow("iif and") << "[IIF((<a.\"名称\"> = '门头') and (<a.\"数量\"> <> 3),'是','否')]" << "" << "否";
+    QTest::newRow("iif or") << "[IIF(<a.\"数量\"> < 1 or <a.\"名称\"> = '门头','是','否')]" << "" << "是";
+    QTest::newRow("code keeps zeros") << "[a.\"代码\"]" << "" << "007";
+    QTest::newRow("date") << "[Date]" << "" << "2026-03-15";
+    QTest::newRow("time") << "[TIME]" << "" << "10:30:00";
+    QTest::newRow("inline date") << "[Date #dyyyy年mm月dd日]" << "" << "2026年03月15日";
+    QTest::newRow("inline time minutes") << "[Time #dhh:nn]" << "" << "10:30";
+    QTest::newRow("field date") << "[a.\"日期\" #ddd/mm/yyyy]" << "" << "15/03/2026";
+    QTest::newRow("inline %n") << "[a.\"金额\" #n%2,2n]" << "" << "1,234.50";
+    QTest::newRow("inline %m") << "[a.\"金额\" #n%2,2m]" << "" << QString(QChar(0xA5)) + "1,234.50";
+    QTest::newRow("display %2.2f")
+        << "合计：[a.\"金额\"]" << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\""
+        << "合计：1234.50";
+    QTest::newRow("display #,##0.00")
+        << "[a.\"金额\"]" << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"#,##0.00\"" << "1,234.50";
+    QTest::newRow("display 0.0")
+        << "[a.\"单价\"]" << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"0.0\"" << "2.5";
+    QTest::newRow("display separators")
+        << "[a.\"金额\"]"
+        << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"#,##0.00\" DisplayFormat.DecimalSeparator=\",\" "
+           "DisplayFormat.ThousandSeparator=\".\""
+        << "1.234,50";
+    QTest::newRow("display date")
+        << "[a.\"日期\"]" << "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"yyyy-mm-dd\"" << "2026-03-15";
+    QTest::newRow("display text field under number format")
+        << "[a.\"名称\"]" << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f\"" << "门头";
+    QTest::newRow("hide zeros") << "数量：[a.\"零\"]" << "HideZeros=\"True\"" << "数量：";
+    QTest::newRow("zero shown") << "[a.\"零\"]" << "" << "0";
+    QTest::newRow("no expressions") << "[a.\"名称\"]" << "AllowExpressions=\"False\"" << "[a.\"名称\"]";
+    QTest::newRow("functions") << "[COPY('广告公司',1,2)][FormatFloat('#,##0.0', 12345.67)][Trim('  x ')]" << ""
+                               << "广告12,345.7x";
+    QTest::newRow("unknown field prints nothing") << "<[a.\"没有\"]>" << "" << "<>";
+    QTest::newRow("broken expression stays literal") << "[1 +]" << "" << "[1 +]";
+    QTest::newRow("variable") << "[单位名称]" << "" << "墨舟广告";
+}
+
+void TestReportLayout::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, attributes);
+    QFETCH(QString, expected);
+    const QString memo = QStringLiteral("<TfrxMemoView Name=\"m\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"20\" %1 Text=\"%2\"/>")
+                             .arg(attributes, escaped(text));
+    const QString xml = reportXml(
+        QStringLiteral("<Variables><item Name=\" 分类\"/><item Name=\"单位名称\" Value=\"'墨舟' + '广告'\"/></Variables>") +
+        pageXml(QStringLiteral("<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"30\">%1</TfrxReportTitle>")
+                    .arg(memo)));
+    Report report = fromXml(xml);
+    report.setDataset(QStringLiteral("A"),
+                      table({"名称", "数量", "单价", "金额", "零", "日期", "代码"},
+                            {{"门头", 3, 2.5, 1234.5, 0, "2026-03-15", "007"}}));
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages.size(), size_t(1));
+    const Item *item = layout.pages[0].find(QStringLiteral("m"));
+    const QString got = item ? item->text : QString();
+    QCOMPARE(got, expected);
+}
+
+void TestReportLayout::pictureAndPrintfFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("grouped negative") << -1234.567 << "#,##0.00" << "-1,234.57";
+    QTest::newRow("optional decimals") << 0.5 << "#.##" << ".5";
+    QTest::newRow("optional decimals drop") << 12.0 << "0.##" << "12";
+    QTest::newRow("negative section") << -5.0 << "0.00;(0.00)" << "(5.00)";
+    QTest::newRow("suffix") << 80.0 << "0.00元" << "80.00元";
+    QTest::newRow("quoted prefix") << 3.0 << "'第'0'行'" << "第3行";
+    QTest::newRow("rounds half up") << 2.675 << "0.00" << "2.68";
+    QTest::newRow("big grouped") << 1234567.0 << "#,##0" << "1,234,567";
+    QTest::newRow("printf f") << 1.005 << "%2.2f" << "1.01";
+    QTest::newRow("printf n") << 9876543.21 << "%2.2n" << "9,876,543.21";
+    QTest::newRow("printf m negative") << -12.5 << "%2.2m" << "-" + QString(QChar(0xA5)) + "12.50";
+    QTest::newRow("printf d") << 42.9 << "%d" << "42";
+    QTest::newRow("printf width") << 7.0 << "%5.1f" << "  7.0";
+}
+
+void TestReportLayout::pictureAndPrintfFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    DisplayFormat f;
+    f.kind = FormatKind::Numeric;
+    f.formatStr = format;
+    QCOMPARE(formatValue(Value::fromNumber(value), f), expected);
+}
+
+// 30 rows on a 100 mm high page: 11 + 11 + 8 rows, the column header on
+// every page, "page/total" in every page footer, the total after the last row.
+void TestReportLayout::listRunsOverThreePages()
+{
+    const QString bands = QStringLiteral(R"(
+<TfrxPageHeader Name="PH" Left="0" Top="10" Width="718" Height="30">
+  <TfrxMemoView Name="title" Left="0" Top="0" Width="718" Height="30" HAlign="haCenter" Text="材料清单"/>
+</TfrxPageHeader>
+<TfrxHeader Name="H" Left="0" Top="50" Width="718" Height="20" ReprintOnNewPage="True">
+  <TfrxMemoView Name="h1" Left="0" Top="0" Width="400" Height="20" Frame.Typ="15" Text="名称"/>
+</TfrxHeader>
+<TfrxMasterData Name="MD" Left="0" Top="80" Width="718" Height="20" DataSetName="rows">
+  <TfrxMemoView Name="d1" Left="0" Top="0" Width="400" Height="20" Text="[rows.&#34;名称&#34;]"/>
+  <TfrxMemoView Name="d2" Left="400" Top="0" Width="318" Height="20" HAlign="haRight" Text="[rows.&#34;金额&#34; #n%2,2f]"/>
+</TfrxMasterData>
+<TfrxFooter Name="F" Left="0" Top="110" Width="718" Height="20">
+  <TfrxMemoView Name="sum" Left="0" Top="0" Width="718" Height="20" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2f" Text="合计：[SUM(&#60;rows.&#34;金额&#34;&#62;,MD)]，[COUNT(MD) #n0] 行"/>
+</TfrxFooter>
+<TfrxPageFooter Name="PF" Left="0" Top="200" Width="718" Height="20">
+  <TfrxMemoView Name="pg" Left="0" Top="0" Width="718" Height="20" HAlign="haRight" Text="[Page#]/[TotalPages#]"/>
+  <TfrxMemoView Name="pagesum" Left="0" Top="0" Width="300" Height="20" Text="[SUM(&#60;rows.&#34;金额&#34;&#62;)]"/>
+</TfrxPageFooter>)");
+    Report report = fromXml(reportXml(pageXml(bands, 210, 100)));
+    QList<QVariantList> rows;
+    double total = 0;
+    for (int i = 1; i <= 30; ++i) {
+        rows << QVariantList{QStringLiteral("材料%1").arg(i), i * 1.5};
+        total += i * 1.5;
+    }
+    report.setDataset(QStringLiteral("rows"), table({"名称", "金额"}, rows));
+    const Layout layout = report.layout();
+
+    QCOMPARE(layout.pages.size(), size_t(3));
+    const double top = 10 * kMm;
+    const double firstRow = top + 30 + 20;
+    const double footerTop = (100 - 10) * kMm - 20;
+    const QList<int> perPage = {11, 11, 8};
+    int row = 0;
+    double pageSums[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        const LaidPage &page = layout.pages[size_t(p)];
+        QCOMPARE(page.size.height(), 100 * kMm);
+        QCOMPARE(textsOf(page, "h1"), QStringList{"名称"});
+        QCOMPARE(page.find("h1")->rect.top(), top + 30);
+        const auto cells = page.findAll(QStringLiteral("d1"));
+        QCOMPARE(int(cells.size()), perPage[p]);
+        QCOMPARE(cells.front()->rect.top(), firstRow);
+        QCOMPARE(cells.front()->rect.left(), 10 * kMm);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ++row;
+            QCOMPARE(cells[i]->text, QStringLiteral("材料%1").arg(row));
+            QCOMPARE(cells[i]->rect.top(), firstRow + 20 * double(i));
+            pageSums[p] += row * 1.5;
+        }
+        const Item *pg = page.find(QStringLiteral("pg"));
+        QVERIFY(pg);
+        QCOMPARE(pg->text, QStringLiteral("%1/3").arg(p + 1));
+        QCOMPARE(pg->rect.top(), footerTop);
+        // A page footer total counts the rows of its own page.
+        QCOMPARE(page.find(QStringLiteral("pagesum"))->text, mz::fmt::general(pageSums[p]));
+        QCOMPARE(bool(page.find(QStringLiteral("sum"))), p == 2);
+    }
+    const Item *sum = layout.pages[2].find(QStringLiteral("sum"));
+    QCOMPARE(sum->text, QStringLiteral("合计：%1，30 行").arg(QString::number(total, 'f', 2)));
+    QCOMPARE(sum->rect.top(), firstRow + 20 * 8);
+}
+
+void TestReportLayout::receiptKeepsFixedPositions()
+{
+    Report report = Report::fromFile(QStringLiteral(MZ_TEMPLATES_DIR "/sj.fr3"));
+    report.setDataset(QStringLiteral("sjdst"), ReportData::fromCsv(QStringLiteral(MZ_TEMPLATES_DIR "/sj-sample.csv")));
+    report.setText(QStringLiteral("GSMC"), QStringLiteral("墨舟广告[总店]"));
+    report.setText(QStringLiteral("zje"), QStringLiteral("￥1382.00"));
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages.size(), size_t(1));
+    const LaidPage &page = layout.pages[0];
+    QCOMPARE(page.sizeMm, QSizeF(210, 85));
+    const double origin = 5 * kMm;
+    const Item *gsmc = page.find(QStringLiteral("gsmc"));
+    QCOMPARE(gsmc->text, QStringLiteral("墨舟广告[总店]")); // set text prints as given
+    QCOMPARE(gsmc->rect.topLeft(), QPointF(origin, origin));
+    const Item *zje = page.find(QStringLiteral("zje"));
+    QCOMPARE(zje->text, QStringLiteral("￥1382.00"));
+    QCOMPARE(zje->rect, QRectF(origin + 470, origin + 192, 285.91, 22));
+    QCOMPARE(page.find(QStringLiteral("kh"))->text, QStringLiteral("今收到：星光超市"));
+    QCOMPARE(page.find(QStringLiteral("rq"))->text, QStringLiteral("日期：2026年03月15日"));
+    QCOMPARE(page.find(QStringLiteral("dj2"))->text, QStringLiteral("45.5"));
+    // Empty third line: hidden zeros and no text, but its boxes are drawn.
+    QCOMPARE(page.find(QStringLiteral("xm3"))->text, QString());
+    QVERIFY(page.find(QStringLiteral("xm3"))->frame.sides == 15);
+}
+
+// 72 sticker cells in one band; the program hides cells 11 to 72.
+void TestReportLayout::labelSheetHidesCells()
+{
+    QString cells;
+    for (int n = 1; n <= 72; ++n) {
+        const double x = ((n - 1) % 6) * 120;
+        const double y = ((n - 1) / 6) * 80;
+        cells += QStringLiteral(
+                     "<TfrxBarCodeView Name=\"barcode%1\" Left=\"%2\" Top=\"%3\" Width=\"110\" Height=\"45\" "
+                     "BarType=\"bcCodeEAN13\" Expression=\"&#60;tmbdst.&#34;编号&#34;&#62;\"/>\n"
+                     "<TfrxMemoView Name=\"sj%1\" Left=\"%2\" Top=\"%4\" Width=\"40\" Height=\"18\" Text=\"售价:\"/>\n"
+                     "<TfrxMemoView Name=\"je%1\" Left=\"%5\" Top=\"%4\" Width=\"50\" Height=\"18\" "
+                     "Text=\"[tmbdst.&#34;售价&#34; #nFMT]\"/>\n"
+                     "<TfrxMemoView Name=\"y%1\" Left=\"%6\" Top=\"%4\" Width=\"20\" Height=\"18\" Text=\"元\"/>\n")
+                     .arg(n)
+                     .arg(x)
+                     .arg(y)
+                     .arg(y + 50)
+                     .arg(x + 40)
+                     .arg(x + 90)
+                     .replace(QStringLiteral("FMT"), QStringLiteral("%2,2f"));
+    }
+    Report report = fromXml(reportXml(pageXml(
+        QStringLiteral("<TfrxMasterData Name=\"MD\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"960\" DataSetName=\"tmbdst\">%1</TfrxMasterData>")
+            .arg(cells))));
+    report.setDataset(QStringLiteral("tmbdst"), table({"编号", "售价"}, {{"6901234567892", 58.0}}));
+    for (int n = 11; n <= 72; ++n)
+        for (const char *prefix : {"BARCODE", "sj", "je", "y"})
+            report.setVisible(QLatin1String(prefix) + QString::number(n), false);
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages.size(), size_t(1));
+    const LaidPage &page = layout.pages[0];
+    QCOMPARE(page.items.size(), size_t(40));
+    for (int n = 1; n <= 10; ++n) {
+        const Item *code = page.find(QStringLiteral("barcode%1").arg(n));
+        QVERIFY(code);
+        QCOMPARE(code->text, QStringLiteral("6901234567892"));
+        QCOMPARE(code->barcode->symbology, QStringLiteral("EAN-13"));
+        QVERIFY(!code->barcode->bars.empty());
+        QCOMPARE(code->rect.topLeft(), QPointF(10 * kMm + ((n - 1) % 6) * 120, 10 * kMm + ((n - 1) / 6) * 80));
+        QCOMPARE(page.find(QStringLiteral("je%1").arg(n))->text, QStringLiteral("58.00"));
+    }
+    for (int n = 11; n <= 72; ++n)
+        QVERIFY(!page.find(QStringLiteral("barcode%1").arg(n)) && !page.find(QStringLiteral("je%1").arg(n)));
+}
+
+void TestReportLayout::multiColumnBand()
+{
+    const QString bands = QStringLiteral(R"(
+<TfrxMasterData Name="MD" Left="0" Top="0" Width="718" Height="50" DataSetName="a" Columns="3" ColumnWidth="200" ColumnGap="10">
+  <TfrxMemoView Name="c" Left="5" Top="2" Width="190" Height="40" Text="[a.&#34;名称&#34;]"/>
+</TfrxMasterData>
+<TfrxFooter Name="F" Left="0" Top="60" Width="718" Height="20">
+  <TfrxMemoView Name="f" Left="0" Top="0" Width="300" Height="20" Text="共 [COUNT(MD)] 张"/>
+</TfrxFooter>)");
+    Report report = fromXml(reportXml(pageXml(bands)));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 7; ++i)
+        rows << QVariantList{QStringLiteral("标签%1").arg(i + 1)};
+    report.setDataset(QStringLiteral("a"), table({"名称"}, rows));
+    const Layout layout = report.layout();
+    const auto cells = layout.pages[0].findAll(QStringLiteral("c"));
+    QCOMPARE(int(cells.size()), 7);
+    const double left = 10 * kMm;
+    const double top = 10 * kMm;
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(cells[size_t(i)]->text, QStringLiteral("标签%1").arg(i + 1));
+        QCOMPARE(cells[size_t(i)]->rect.topLeft(), QPointF(left + 5 + (i % 3) * 210, top + 2 + (i / 3) * 50));
+    }
+    const Item *footer = layout.pages[0].find(QStringLiteral("f"));
+    QCOMPARE(footer->text, QStringLiteral("共 7 张"));
+    QCOMPARE(footer->rect.top(), top + 3 * 50);
+}
+
+void TestReportLayout::stretchedMemoPushesNextBandDown()
+{
+    const QString bands = QStringLiteral(R"(
+<TfrxMasterData Name="MD" Left="0" Top="0" Width="718" Height="20" DataSetName="a" Stretched="True">
+  <TfrxMemoView Name="note" Left="0" Top="0" Width="120" Height="20" StretchMode="smActualHeight" Text="[a.&#34;备注&#34;]"/>
+  <TfrxMemoView Name="fixed" Left="200" Top="0" Width="100" Height="20" StretchMode="smMaxHeight" Frame.Typ="15" Text="x"/>
+</TfrxMasterData>
+<TfrxReportSummary Name="S" Left="0" Top="60" Width="718" Height="20">
+  <TfrxMemoView Name="end" Left="0" Top="0" Width="300" Height="20" Text="完"/>
+</TfrxReportSummary>)");
+    Report report = fromXml(reportXml(pageXml(bands)));
+    const QString longText = QStringLiteral("门头灯箱需要夜间施工，客户要求先做样板确认颜色，再批量制作；安装前一天电话联系。");
+    report.setDataset(QStringLiteral("a"), table({"备注"}, {{longText}, {"短"}}));
+    const Layout layout = report.layout();
+    const LaidPage &page = layout.pages[0];
+    const auto notes = page.findAll(QStringLiteral("note"));
+    QCOMPARE(int(notes.size()), 2);
+    const double top = 10 * kMm;
+    const double grown = notes[0]->rect.height();
+    QVERIFY2(grown > 60, qPrintable(QString::number(grown)));
+    QCOMPARE(notes[1]->rect.top(), top + grown);
+    QCOMPARE(notes[1]->rect.height(), 20.0);
+    // A max-height neighbour fills the grown band.
+    QCOMPARE(page.findAll(QStringLiteral("fixed"))[0]->rect.height(), grown);
+    QCOMPARE(page.find(QStringLiteral("end"))->rect.top(), top + grown + 20);
+}
+
+void TestReportLayout::groupsPrintHeadersAndTotals()
+{
+    const QString bands = QStringLiteral(R"(
+<TfrxGroupHeader Name="GH" Left="0" Top="10" Width="718" Height="20" Condition="a.&#34;分类&#34;">
+  <TfrxMemoView Name="g" Left="0" Top="0" Width="300" Height="20" Text="[a.&#34;分类&#34;]"/>
+</TfrxGroupHeader>
+<TfrxMasterData Name="MD" Left="0" Top="40" Width="718" Height="20" DataSetName="a">
+  <TfrxMemoView Name="d" Left="0" Top="0" Width="300" Height="20" Text="[Line#].[a.&#34;名称&#34;]"/>
+</TfrxMasterData>
+<TfrxGroupFooter Name="GF" Left="0" Top="70" Width="718" Height="20">
+  <TfrxMemoView Name="gs" Left="0" Top="0" Width="300" Height="20" Text="[a.&#34;分类&#34;]小计 [SUM(&#60;a.&#34;数量&#34;&#62;)]"/>
+</TfrxGroupFooter>
+<TfrxReportSummary Name="S" Left="0" Top="100" Width="718" Height="20">
+  <TfrxMemoView Name="all" Left="0" Top="0" Width="300" Height="20" Text="总计 [SUM(&#60;a.&#34;数量&#34;&#62;,MD)]"/>
+</TfrxReportSummary>)");
+    Report report = fromXml(reportXml(pageXml(bands)));
+    report.setDataset(QStringLiteral("a"), table({"分类", "名称", "数量"},
+                                                 {{"板材", "雪弗板", 2}, {"板材", "亚克力", 3}, {"耗材", "相纸", 5}}));
+    const Layout layout = report.layout();
+    const LaidPage &page = layout.pages[0];
+    QCOMPARE(textsOf(page, "g"), (QStringList{"板材", "耗材"}));
+    QCOMPARE(textsOf(page, "d"), (QStringList{"1.雪弗板", "2.亚克力", "1.相纸"}));
+    QCOMPARE(textsOf(page, "gs"), (QStringList{"板材小计 5", "耗材小计 5"}));
+    QCOMPARE(textsOf(page, "all"), QStringList{"总计 10"});
+    // Order on the page: header, rows, footer of the first group, then the second.
+    QVERIFY(page.findAll("gs")[0]->rect.top() < page.findAll("g")[1]->rect.top());
+}
+
+void TestReportLayout::refusedTemplates_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    const QString ok = pageXml(QString());
+    QTest::newRow("malformed xml") << "<TfrxReport><TfrxReportPage Name=\"P\">" << "XML 格式错误";
+    QTest::newRow("not a template") << "<html><body/></html>" << "不是报表模板";
+    QTest::newRow("unknown band")
+        << reportXml(pageXml("<TfrxOverlay Name=\"O\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>"))
+        << "不支持的区域类型 TfrxOverlay";
+    QTest::newRow("dialog page") << reportXml("<TfrxDialogPage Name=\"D\"/>" + ok) << "对话框页";
+    QTest::newRow("inherited") << "<inherited Name=\"x\"/>" << "继承";
+    QTest::newRow("no page") << reportXml(QString()) << "没有报表页";
+    QTest::newRow("empty") << "" << "空";
+}
+
+void TestReportLayout::refusedTemplates()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    try {
+        parseTemplate(content.toUtf8(), QStringLiteral("/some/where/bad.fr3"));
+        QFAIL("the template was accepted");
+    } catch (const mz::Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("“bad.fr3”")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    try {
+        loadTemplate(QStringLiteral("/no/such/folder/missing.fr3"));
+        QFAIL("a missing file was accepted");
+    } catch (const mz::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("打开报表模板“missing.fr3”失败：文件不存在。"));
+    }
+}
+
+// GB18030 text, a dataset list hidden in PropData, comma decimals, a script
+// and an object type we do not draw: all read, the last two with warnings.
+void TestReportLayout::oldAndForeignFiles()
+{
+    const QByteArray streamed = QByteArray("\x0b" "DataSetName") + char(0x06) + char(4) + QByteArray("old2");
+    const QByteArray propData = (QByteArray("DataSetName=\"old1\" ") + streamed).toHex().toUpper();
+    const QString body = pageXml(QStringLiteral(
+        "<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"40\">"
+        "<TfrxMemoView Name=\"m\" Left=\"1,5\" Top=\"18,89765\" Width=\"300\" Height=\"20\" Text=\"旧模板：[old1.&#34;名称&#34;]\"/>"
+        "<TfrxRichView Name=\"rich\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>"
+        "</TfrxReportTitle>"));
+    QString xml = reportXml(body, QStringLiteral("PropData=\"%1\" ScriptText.Text=\"begin&#13;&#10;  ShowMessage('x');&#13;&#10;end.\"")
+                                      .arg(QString::fromLatin1(propData)));
+    xml.replace(QStringLiteral("encoding=\"utf-8\""), QStringLiteral("encoding=\"gb2312\""));
+    QStringEncoder gb("GB18030");
+    QVERIFY(gb.isValid());
+    const QByteArray bytes = gb.encode(xml);
+    QVERIFY(QString::fromUtf8(bytes) != xml); // really not UTF-8
+
+    Report report(parseTemplate(bytes, QStringLiteral("old.fr3")));
+    QCOMPARE(report.tmpl().datasetNames, (QStringList{"old1", "old2"}));
+    const ReportObject &memo = report.tmpl().pages[0].bands[0].objects[0];
+    QCOMPARE(memo.box.topLeft(), QPointF(1.5, 18.89765));
+    QVERIFY(report.tmpl().warnings.join('\n').contains(QStringLiteral("脚本")));
+    QVERIFY(report.tmpl().warnings.join('\n').contains(QStringLiteral("TfrxRichView")));
+    report.setDataset(QStringLiteral("old1"), table({"名称"}, {{"灯箱"}}));
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages[0].find(QStringLiteral("m"))->text, QStringLiteral("旧模板：灯箱"));
+    QVERIFY(!layout.pages[0].find(QStringLiteral("rich")));
+}
+
+QTEST_MAIN(TestReportLayout)
+#include "tst_reportlayout.moc"
