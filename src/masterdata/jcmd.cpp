@@ -7,6 +7,9 @@
 #include "kit/messages.h"
 #include "masterdata/recordlist.h"
 #include "masterdata/records.h"
+#include "data/sql.h"
+#include "sheets/export.h"
+#include "sheets/import.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
@@ -437,12 +440,70 @@ void TJcMdForm::currentChanged(int row, int previous)
 
 void TJcMdForm::exportList()
 {
-    msg::info(QStringLiteral("导出Excel尚未提供。"), this);
+    if (!m_list)
+        return;
+    try {
+        // The grid's visible columns in the order they show on screen.
+        QList<sheets::ExportColumn> columns;
+        QHeaderView *header = m_grid->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (header->isSectionHidden(logical))
+                continue;
+            const RecordList::Column &c = m_list->columns().at(logical);
+            columns << sheets::ExportColumn{c.field, c.title};
+        }
+        Sql q;
+        m_list->fill(q);
+        q.exec();
+        sheets::ExportList list{m_screen.exportTitle, columns, sheets::rowsFromQuery(q, columns)};
+        const QString path = sheets::exportWorkbook(list);
+        if (!sheets::openWithDesktop(path))
+            msg::info(sheets::notOpenedMessage(path), this);
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+}
+
+sheets::ImportKind TJcMdForm::importKind() const
+{
+    if (m_screen.table == QLatin1String("gys"))
+        return sheets::ImportKind::Suppliers;
+    if (m_screen.table == QLatin1String("goods"))
+        return sheets::ImportKind::Materials;
+    return sheets::ImportKind::Customers;
 }
 
 void TJcMdForm::importList()
 {
-    msg::info(QStringLiteral("导入Excel尚未提供。"), this);
+    if (!m_list || !m_screen.canImport)
+        return;
+    // The row being edited is written first: the list is read again after
+    // the import, and nothing typed may be lost.
+    if (m_mode != Mode::Browse) {
+        qint64 written = 0;
+        if (!post(&written))
+            return;
+    }
+    const QString path = files::open(this, QStringLiteral("导入Excel"), {},
+                                     QStringLiteral("Excel 文件 (*.xlsx *.xls)"));
+    if (!path.isEmpty()) {
+        try {
+            const sheets::ImportResult result = sheets::importFile(importKind(), path);
+            msg::info(sheets::importDoneMessage(result), this, sheets::kImportDoneCaption);
+        } catch (const sheets::ImportError &e) {
+            msg::error(e.message(), this, sheets::kImportFailedCaption);
+        } catch (const Error &e) {
+            msg::error(sheets::kImportFailed + QLatin1Char('\n') + e.message(), this,
+                       sheets::kImportFailedCaption);
+        }
+    }
+    try {
+        loadList(m_search && !m_search->text().isEmpty());
+        m_opened = true;
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
 }
 
 } // namespace mz::masterdata

@@ -2,6 +2,7 @@
 
 #include "kit/form.h"
 #include "masterdata/catalog.h"
+#include "sheets/import.h"
 
 #include <QDialog>
 #include <QHash>
@@ -73,6 +74,7 @@ protected:
     form::Button command(const QString &objectName, const QString &caption,
                          const QKeySequence &key, void (TJcMdForm::*run)());
     virtual void importList();
+    sheets::ImportKind importKind() const;
     // Where the search box sits: inside the browse tab (the default) or
     // above the tabs (materials, with a hint beside it).
     virtual bool searchAboveTabs() const { return false; }

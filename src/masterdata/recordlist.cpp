@@ -49,6 +49,14 @@ void RecordList::reload()
         load(m_lines, m_parameters);
 }
 
+void RecordList::fill(Sql &q) const
+{
+    for (const QString &line : m_lines)
+        q.add(line);
+    for (const auto &[name, value] : m_parameters)
+        q.bind(name, value);
+}
+
 qint64 RecordList::id(int row) const
 {
     return row >= 0 && row < m_ids.size() ? m_ids[row] : 0;

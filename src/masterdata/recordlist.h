@@ -11,6 +11,10 @@
 
 #include "data/format.h"
 
+namespace mz {
+class Sql;
+}
+
 namespace mz::masterdata {
 
 // The rows of a master-data list as a grid shows them. Running the list
@@ -36,6 +40,9 @@ public:
     void load(const QStringList &lines, const Parameters &parameters);
     // The same statement again, e.g. after a row was written.
     void reload();
+    // Puts the list statement into `q` (lines and parameters), for a print
+    // or an export of exactly the rows listed.
+    void fill(Sql &q) const;
 
     const QList<Column> &columns() const { return m_columns; }
     qint64 id(int row) const;   // 0 for the appended blank row or no row

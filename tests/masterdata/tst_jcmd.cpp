@@ -5,7 +5,17 @@
 #include "masterdata/jcscreens.h"
 #include "masterdata/recordlist.h"
 #include "masterdata/records.h"
+#include "sheets/export.h"
+#include "sheets/import.h"
+#include "sheets/reader.h"
+#include "sheets/writer.h"
 #include "support/testdb.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +43,16 @@ QStringList columnValues(const QString &table, const QString &column)
 }
 
 } // namespace
+
+// Stands in for the desktop's spreadsheet program: keeps what it was asked
+// to open.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened << url.toLocalFile(); }
+};
 
 class TestJcMd : public QObject {
     Q_OBJECT
@@ -64,6 +84,9 @@ private slots:
     void refusedValueKeepsTheRowInEditMode();
     void quickSearchAnywhere_data();
     void quickSearchAnywhere();
+    void exportWritesTheVisibleList();
+    void importAddsNewCodesOnce();
+    void failedImportAddsNothing();
 
 private:
     void open(const QString &name)
@@ -349,6 +372,95 @@ void TestJcMd::quickSearchAnywhere()
     QCOMPARE(m_screen->list()->value(0, column).toString(), QStringLiteral("X13Y"));
     search->clear();
     QCOMPARE(grid()->model()->rowCount(), 3);
+}
+
+void TestJcMd::exportWritesTheVisibleList()
+{
+    records::insert("gys", {{"编号", "G1"}, {"名称", "甲材料行"}, {"电话", "13800"}});
+    records::insert("gys", {{"编号", "G2"}, {"名称", "乙材料行"}});
+    records::insert("gys", {{"编号", "H3"}, {"名称", "丙"}});
+    open("GyszlForm");
+    Opener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    auto *search = m_screen->findChild<QLineEdit *>(QStringLiteral("qkedit"));
+    search->setText(QStringLiteral("材料行")); // the export holds the rows listed
+    press(Qt::Key_F6);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(opener.opened.size(), 1);
+    const QString path = opener.opened.first();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("供应商资料.xlsx"));
+    const sheets::Sheet sheet = sheets::readSheet(path, sheets::sheetNames(path).first());
+    QCOMPARE(sheet.rows.size(), 4);
+    QCOMPARE(sheet.rows[0].cell(2).toString(), QStringLiteral("供应商资料"));
+    QCOMPARE(sheet.rows[1].cell(0).toString(), QStringLiteral("编号"));
+    QCOMPARE(sheet.rows[1].cell(9).toString(), QStringLiteral("备注"));
+    QCOMPARE(sheet.rows[2].number, 3);
+    QCOMPARE(sheet.rows[2].cell(1).toString(), QStringLiteral("甲材料行"));
+    QCOMPARE(sheet.rows[2].cell(2).toString(), QStringLiteral("13800"));
+    QCOMPARE(sheet.rows[3].cell(0).toString(), QStringLiteral("G2"));
+    QVERIFY(m_messages->messages().isEmpty());
+    QFile::remove(path);
+}
+
+void TestJcMd::importAddsNewCodesOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xlsx"));
+    const QStringList columns = sheets::importColumns(sheets::ImportKind::Customers);
+    QVariantList header;
+    for (const QString &c : columns)
+        header << c;
+    QVariantList first(columns.size()), second(columns.size());
+    first[0] = QStringLiteral("K01");
+    first[1] = QStringLiteral("甲公司");
+    second[0] = QStringLiteral("K02");
+    second[1] = QStringLiteral("乙公司");
+    sheets::writeWorkbook(path, QStringLiteral("客户"), {header, first, second});
+    records::insert("cust", {{"编号", "K01"}, {"名称", "原有"}});
+
+    open("KhzlForm");
+    FileDialogRecorder files;
+    files.answer(path);
+    files.answer(path);
+    auto *button = m_screen->findChild<QPushButton *>(QStringLiteral("BitBtn7"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_messages->messages().last().caption, QStringLiteral("操作提示"));
+    QVERIFY(m_messages->lastText().startsWith(QStringLiteral("导入操作成功！")));
+    QCOMPARE(columnValues("cust", "名称"), QStringList({"原有", "乙公司"}));
+    QCOMPARE(grid()->model()->rowCount(), 2); // the list shows the table as it now is
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(m_messages->lastText().startsWith(QStringLiteral("导入操作成功！")));
+    QCOMPARE(columnValues("cust", "名称").size(), 2);
+
+    // A cancelled dialog imports nothing and says nothing.
+    m_messages->clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(files.requests().size(), 3);
+}
+
+void TestJcMd::failedImportAddsNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("供应商.xlsx"));
+    QVariantList header;
+    for (const QString &c : sheets::importColumns(sheets::ImportKind::Suppliers))
+        header << c;
+    QVariantList row(header.size());
+    row[0] = QStringLiteral("G9");
+    sheets::writeWorkbook(path, QStringLiteral("Sheet1"), {header, row}); // not named after the file
+
+    open("GyszlForm");
+    FileDialogRecorder files;
+    files.answer(path);
+    QTest::mouseClick(m_screen->findChild<QPushButton *>(QStringLiteral("BitBtn7")), Qt::LeftButton);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().last().kind, MessageKind::Error);
+    QCOMPARE(m_messages->messages().last().caption, QStringLiteral("错误提示"));
+    QVERIFY(m_messages->lastText().startsWith(sheets::kImportFailed));
+    QVERIFY(columnValues("gys", "编号").isEmpty());
 }
 
 QTEST_MAIN(TestJcMd)
