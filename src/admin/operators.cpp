@@ -38,7 +38,32 @@ bool isAdministrator(qint64 rowId)
     return q.bind(QStringLiteral("id"), rowId).scalar().toBool();
 }
 
+// The login looks operators up with upper(trim(工号)); two rows it cannot
+// tell apart would lock both out.
+void checkId(const QString &id, qint64 exceptRowId)
+{
+    if (id.trimmed().isEmpty())
+        throw Error(QStringLiteral("请输入工号!"));
+    Sql q(QStringLiteral("select count(*) from usertable"));
+    q.add(QStringLiteral("where upper(trim(工号)) = upper(:gh) and id <> :id"));
+    q.bind(QStringLiteral("gh"), id.trimmed()).bind(QStringLiteral("id"), exceptRowId);
+    if (q.scalar().toInt() > 0)
+        throw Error(QStringLiteral("工号“%1”已经有操作员使用，请换一个工号!").arg(id.trimmed()));
+}
+
 } // namespace
+
+QList<StaffMember> staff()
+{
+    Sql q(QStringLiteral("select 编号, 姓名, 职务 from staff order by 编号"));
+    q.exec();
+    QList<StaffMember> result;
+    while (q.next()) {
+        result.append({q.value(QStringLiteral("编号")).toString(), q.value(QStringLiteral("姓名")).toString(),
+                       q.value(QStringLiteral("职务")).toString()});
+    }
+    return result;
+}
 
 QList<Operator> list()
 {
@@ -77,6 +102,7 @@ const QList<PermissionColumn> &permissionGrid()
 
 qint64 add(const QString &id, const QString &name, const QString &position, const QString &password)
 {
+    checkId(id, 0);
     const QString hashed = passwords::hash(password);
     Sql q(QStringLiteral("insert into usertable (工号, 姓名, 职务, 密码)"));
     q.add(QStringLiteral("values (:gh, :xm, :zw, :mm)"));
@@ -91,6 +117,7 @@ qint64 add(const QString &id, const QString &name, const QString &position, cons
 void save(qint64 rowId, const QString &id, const QString &name, const QString &position,
           const QString &password)
 {
+    checkId(id, rowId);
     const bool newPassword = !password.trimmed().isEmpty();
     Sql q(QStringLiteral("update usertable set 工号 = :gh, 姓名 = :xm, 职务 = :zw"));
     if (newPassword)
@@ -143,6 +170,8 @@ void savePermissions(const QList<Operator> &rows)
             q.bind(QStringLiteral("p%1").arg(i), o.permissions.value(permissions[i]));
         q.exec();
     }
+    for (const Operator &o : rows)
+        checkId(o.id, o.rowId);
     Sql left(QStringLiteral("select count(*) from usertable where %1 = :yes").arg(kSystemPermission));
     if (left.bind(QStringLiteral("yes"), true).scalar().toInt() == 0)
         throw Error(kLastAdmin);

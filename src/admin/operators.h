@@ -25,8 +25,19 @@ struct PermissionColumn {
 };
 const QList<PermissionColumn> &permissionGrid();
 
+// The staff an operator is picked from, ordered by 编号. Throws DbError.
+struct StaffMember {
+    QString id;       // 编号
+    QString name;     // 姓名
+    QString position; // 职务
+};
+QList<StaffMember> staff();
+
 // A new operator; the password is stored as a hash, permissions keep the
-// table's defaults (none). Returns the new row's id. Throws DbError.
+// table's defaults (none). Returns the new row's id. The login finds an
+// operator by 工号 (blanks and letter case not counting) and must find
+// exactly one, so an empty 工号 or one another operator has is refused
+// (mz::Error); so it is by save(). Throws DbError.
 qint64 add(const QString &id, const QString &name, const QString &position,
            const QString &password);
 

@@ -35,6 +35,7 @@ private slots:
     void changePasswordChecksOldOne();
     void lastAdministratorStays();
     void permissionGridRoundTrip();
+    void operatorIdFilledAndUnique();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -118,6 +119,23 @@ void TestOperators::permissionGridRoundTrip()
 
     QCOMPARE(operators::permissionGrid().size(), 18);
     QCOMPARE(operators::permissionGrid()[14].title, QStringLiteral("购货计划"));
+}
+
+// The login finds an operator by upper(trim(工号)) and needs exactly one.
+void TestOperators::operatorIdFilledAndUnique()
+{
+    const qint64 a = operators::add("ab1", "甲", "", "a");
+    const qint64 b = operators::add("02", "乙", "", "b");
+    QVERIFY_THROWS_EXCEPTION(Error, operators::add("  ", "丙", "", "c"));
+    QVERIFY_THROWS_EXCEPTION(Error, operators::add(" AB1 ", "丙", "", "c"));
+    QVERIFY_THROWS_EXCEPTION(Error, operators::save(b, "AB1", "乙", "", ""));
+    operators::save(a, "AB1", "甲", "", ""); // its own ID is no clash
+    auto rows = operators::list(); // 02, AB1
+    rows[0].id = QStringLiteral("ab1");
+    rows[1].permissions[operators::kSystemPermission] = true;
+    QVERIFY_THROWS_EXCEPTION(Error, operators::savePermissions(rows));
+    QCOMPARE(operators::list()[0].id, QStringLiteral("02"));
+    QCOMPARE(operators::list().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOperators)

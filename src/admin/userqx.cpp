@@ -1,0 +1,241 @@
+#include "admin/userqx.h"
+
+#include "data/error.h"
+#include "kit/form.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mz {
+
+namespace {
+
+constexpr int kTextColumns = 3; // 工号, 姓名, 职务; the permissions follow
+constexpr int kRowIdRole = Qt::UserRole + 1;
+
+// Enter moves to the next column of the same row, from the last column back
+// to the first: the administrator works through one operator at a time.
+void nextColumnInRow(QTableView *grid)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const int columns = grid->model()->columnCount();
+    const QModelIndex next = grid->model()->index(current.row(), (current.column() + 1) % columns);
+    grid->setCurrentIndex(next);
+    grid->scrollTo(next);
+    grid->setFocus(Qt::OtherFocusReason);
+}
+
+class PermissionGrid final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    // Hands the text of a cell being typed into to the model.
+    void finishEditing()
+    {
+        QWidget *editor = QApplication::focusWidget();
+        if (state() != EditingState || !editor || !viewport()->isAncestorOf(editor))
+            return;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            nextColumnInRow(this);
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
+
+// Enter in a cell being typed into keeps the text and moves on, as it does
+// on a cell that is not being typed into.
+class EnterDelegate final : public QStyledItemDelegate {
+public:
+    EnterDelegate(QTableView *grid)
+        : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (auto *editor = qobject_cast<QWidget *>(object)) {
+                    emit commitData(editor);
+                    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                    nextColumnInRow(m_grid);
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QTableView *m_grid;
+};
+
+QStandardItem *textItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    return item;
+}
+
+QStandardItem *checkItem(bool on)
+{
+    auto *item = new QStandardItem;
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+} // namespace
+
+TuserqxForm::TuserqxForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("userqxForm"));
+    setWindowTitle(QStringLiteral("用户权限设置"));
+
+    auto *column = new QVBoxLayout(this);
+    m_model = new QStandardItemModel(this);
+    QStringList titles = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("职务")};
+    for (const operators::PermissionColumn &p : operators::permissionGrid())
+        titles << p.title;
+    m_model->setHorizontalHeaderLabels(titles);
+
+    m_grid = form::add(column, QStringLiteral("DBGridEh1"), new PermissionGrid, 1);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new EnterDelegate(m_grid));
+    keepEnter(m_grid);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 10);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    column->addLayout(form::buttonRow(this,
+                                      {{QStringLiteral("BitBtn1"), QStringLiteral("确定 F2"), Qt::Key_F2, [this] { saveAll(); }},
+                                       {QStringLiteral("BitBtn2"), QStringLiteral("关闭 Esc"), Qt::Key_Escape, [this] { reject(); }}},
+                                      Qt::AlignRight));
+
+    connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
+        if (!m_loading)
+            m_changed.insert(item->row());
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                if (previous.isValid() && m_changed.contains(previous.row()))
+                    write({previous.row()});
+            });
+    resize(1180, 460);
+}
+
+// The table as it is now: permissions changed since the last opening but
+// never written (no row left, no F2) are dropped with the old list.
+void TuserqxForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    reload();
+    m_grid->setFocus();
+}
+
+void TuserqxForm::reload()
+{
+    QList<operators::Operator> all;
+    try {
+        all = operators::list();
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+    m_loading = true;
+    m_model->setRowCount(0);
+    for (const operators::Operator &o : all) {
+        QList<QStandardItem *> row = {textItem(o.id), textItem(o.name), textItem(o.position)};
+        row[0]->setData(o.rowId, kRowIdRole);
+        for (const operators::PermissionColumn &p : operators::permissionGrid())
+            row << checkItem(o.permissions.value(p.column));
+        m_model->appendRow(row);
+    }
+    m_loading = false;
+    m_changed.clear();
+    if (m_model->rowCount() > 0)
+        m_grid->setCurrentIndex(m_model->index(0, 0));
+    fitColumns();
+}
+
+// Wide enough to show all eighteen permissions at once where the screen
+// allows it.
+void TuserqxForm::fitColumns()
+{
+    m_grid->resizeColumnsToContents();
+    const int wanted = m_grid->horizontalHeader()->length() + m_grid->verticalHeader()->width()
+                       + 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width()
+                       + layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    const QScreen *s = screen();
+    const int room = s ? s->availableGeometry().width() - 40 : wanted;
+    if (width() < wanted)
+        resize(qMin(wanted, room), height());
+}
+
+operators::Operator TuserqxForm::rowOperator(int row) const
+{
+    operators::Operator o;
+    o.rowId = m_model->item(row, 0)->data(kRowIdRole).toLongLong();
+    o.id = m_model->item(row, 0)->text();
+    o.name = m_model->item(row, 1)->text();
+    o.position = m_model->item(row, 2)->text();
+    const auto &grid = operators::permissionGrid();
+    for (int i = 0; i < grid.size(); ++i)
+        o.permissions.insert(grid[i].column, m_model->item(row, kTextColumns + i)->checkState() == Qt::Checked);
+    return o;
+}
+
+bool TuserqxForm::write(const QList<int> &rows)
+{
+    QList<operators::Operator> changed;
+    for (int row : rows)
+        changed << rowOperator(row);
+    try {
+        operators::savePermissions(changed);
+    } catch (const DbError &e) {
+        msg::error(e.message(), this);
+        return false;
+    } catch (const Error &e) {
+        msg::warning(e.message(), this);
+        return false;
+    }
+    for (int row : rows)
+        m_changed.remove(row);
+    return true;
+}
+
+void TuserqxForm::saveAll()
+{
+    static_cast<PermissionGrid *>(m_grid)->finishEditing();
+    QList<int> rows(m_changed.cbegin(), m_changed.cend());
+    std::sort(rows.begin(), rows.end());
+    if (!rows.isEmpty() && !write(rows))
+        return;
+    msg::info(QStringLiteral("资料已经保存!"), this);
+}
+
+} // namespace mz
