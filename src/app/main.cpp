@@ -1,3 +1,4 @@
+#include "app/shell.h"
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/dbpath.h"
@@ -5,9 +6,6 @@
 #include "kit/messages.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -78,13 +76,5 @@ int main(int argc, char **argv)
         return opened ? 0 : 1;
     }
 
-    // Placeholder until the login screen and the main window exist.
-    QWidget window;
-    window.setWindowTitle(mz::kMainWindowTitle);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(opened ? QStringLiteral("数据库: %1").arg(path)
-                                        : QStringLiteral("数据库未能打开: %1").arg(path)));
-    window.resize(640, 200);
-    window.show();
-    return app.exec();
+    return mz::runShell(app, opened);
 }

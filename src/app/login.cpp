@@ -1,0 +1,143 @@
+#include "app/login.h"
+
+#include "app/logincheck.h"
+#include "app/startup.h"
+#include "data/error.h"
+#include "kit/form.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace mz {
+
+TLoginForm::TLoginForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("LoginForm"));
+    setWindowTitle(QStringLiteral("登录系统"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *banner = new QLabel(kMainWindowTitle.trimmed());
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setMinimumHeight(64);
+    QFont bannerFont = banner->font();
+    bannerFont.setPointSize(bannerFont.pointSize() + 5);
+    bannerFont.setBold(true);
+    banner->setFont(bannerFont);
+    banner->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                         "stop:0 #2f6fb5, stop:1 #4f93d2); color: white;"));
+    outer->addWidget(banner);
+
+    auto *body = new QGridLayout;
+    body->setContentsMargins(28, 20, 28, 12);
+    body->setHorizontalSpacing(10);
+    body->setVerticalSpacing(12);
+    m_sid = form::labelled(body, 0, 0, QStringLiteral("sid"), QStringLiteral("选择用户："), new QComboBox);
+    m_sid->setToolTip(QStringLiteral("右箭头进行选择"));
+    m_sid->setMinimumWidth(220);
+    auto *listKey = new QLabel(QStringLiteral("F2"));
+    listKey->setObjectName(QStringLiteral("Label4"));
+    body->addWidget(listKey, 0, 2);
+    m_id = form::labelled(body, 1, 0, QStringLiteral("idedit"), QStringLiteral("用户  ID："));
+    m_password = form::labelled(body, 2, 0, QStringLiteral("mm"), QStringLiteral("用户密码："));
+    m_password->setEchoMode(QLineEdit::Password);
+    outer->addLayout(body);
+
+    auto *buttons = form::buttonRow(this,
+                                    {{QStringLiteral("BitBtn1"), QStringLiteral("F1 登录"),
+                                      QKeySequence(Qt::Key_F1), [this] { logIn(); }},
+                                     {QStringLiteral("BitBtn2"), QStringLiteral("ESC 退出"),
+                                      QKeySequence(Qt::Key_Escape), [this] { reject(); }}},
+                                    Qt::AlignRight);
+    auto *version = new QLabel(QStringLiteral("V 090916"));
+    version->setObjectName(QStringLiteral("Label3"));
+    version->setStyleSheet(QStringLiteral("color: #6b7785;"));
+    buttons->insertWidget(0, version);
+    buttons->setContentsMargins(28, 0, 28, 12);
+    outer->addLayout(buttons);
+
+    addCommand(this, QStringLiteral("用户列表"), QKeySequence(Qt::Key_F2), [this] { dropDownList(); });
+
+    auto *status = new QStatusBar;
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(QStringLiteral("提示：")));
+    // The list gives the ID; the password is each operator's own.
+    status->addWidget(new QLabel(QStringLiteral("用户ID请选择，再输入您的密码。")), 1);
+    outer->addWidget(status);
+
+    connect(m_sid, &QComboBox::activated, this, &TLoginForm::picked);
+    setMinimumWidth(440);
+}
+
+void TLoginForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_sid->count() == 0)
+        loadOperators();
+    m_id->setFocus();
+}
+
+void TLoginForm::loadOperators()
+{
+    try {
+        const QList<login::OperatorEntry> list = login::operatorList();
+        m_sid->clear();
+        for (const login::OperatorEntry &entry : list) {
+            const QString shown = entry.name.isEmpty() ? entry.id : entry.id + QStringLiteral("  ") + entry.name;
+            m_sid->addItem(shown, entry.id);
+        }
+        m_sid->setCurrentIndex(-1);
+    } catch (const DbError &e) {
+        msg::error(e.message(), this);
+    }
+}
+
+void TLoginForm::picked(int index)
+{
+    if (index < 0)
+        return;
+    m_id->setText(m_sid->itemData(index).toString());
+    m_password->setFocus();
+}
+
+void TLoginForm::dropDownList()
+{
+    m_sid->setFocus();
+    m_sid->showPopup();
+}
+
+void TLoginForm::logIn()
+{
+    if (m_id->text().trimmed().isEmpty()) {
+        msg::warning(QStringLiteral("请输入用户ID..."), this, msg::kPromptCaption);
+        m_id->setFocus();
+        return;
+    }
+    try {
+        const std::optional<SessionData> found = login::check(m_id->text(), m_password->text());
+        if (!found) {
+            msg::warning(QStringLiteral("用户ID或用户密码不对,请检查..."), this, msg::kPromptCaption);
+            m_password->setFocus();
+            m_password->selectAll();
+            return;
+        }
+        SessionWriter::begin(*found);
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return;
+    }
+    accept();
+}
+
+} // namespace mz

@@ -1,0 +1,159 @@
+// Saves screenshots of the shell's screens, driving the real program flow
+// on a fresh database: the first operator is created, the operator logs
+// in, the main window shows, the screen is locked and unlocked.
+//
+//     mozhou-shots OUTPUT_FOLDER
+//
+// Run it with a display (./mz screenshots runs it under xvfb-run).
+#include "app/shell.h"
+#include "app/startup.h"
+#include "kit/look.h"
+#include "kit/messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+
+QWidget *shownWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Runs `step` once the window is up, waiting for it up to ten seconds.
+void whenShown(const QString &name, std::function<void(QWidget *)> step, int tries = 100)
+{
+    QTimer::singleShot(100, qApp, [name, step = std::move(step), tries]() mutable {
+        if (QWidget *w = shownWindow(name)) {
+            // Give layouts and paints a moment before anything is grabbed.
+            QTimer::singleShot(400, qApp, [w, step] { step(w); });
+            return;
+        }
+        if (tries == 0) {
+            std::fprintf(stderr, "mozhou-shots: %s never appeared\n", qPrintable(name));
+            ++g_failures;
+            QApplication::exit(1);
+            return;
+        }
+        whenShown(name, std::move(step), tries - 1);
+    });
+}
+
+void save(QWidget *w, const QString &file)
+{
+    const QString path = QDir(g_out).filePath(file);
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "mozhou-shots: cannot write %s\n", qPrintable(path));
+        ++g_failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+void type(QWidget *window, const QString &box, const QString &text)
+{
+    if (auto *edit = window->findChild<QLineEdit *>(box))
+        edit->setText(text);
+}
+
+// A real key press, through the window system's path, so shortcuts and the
+// key rules of the screens apply as they do for a person.
+void press(QWidget *window, Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && target->window() == window ? target : window, key);
+}
+
+// The shots answer no message box; each is printed instead.
+class Printed final : public mz::MessageService {
+public:
+    void show(const mz::Message &m, QWidget *) override { std::printf("[%s] %s\n", qPrintable(m.caption), qPrintable(m.text)); }
+    bool ask(const mz::Message &m, QWidget *p) override
+    {
+        show(m, p);
+        return true;
+    }
+};
+
+void trigger(QWidget *window, const QString &action)
+{
+    if (auto *a = window->findChild<QAction *>(action))
+        a->trigger();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    mz::applyLook(app);
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(g_out);
+    Printed printed;
+    mz::msg::install(&printed);
+
+    QTemporaryDir dir;
+    if (!mz::openProgramDatabase(dir.filePath(QStringLiteral("mzdb.mdb"))))
+        return 1;
+
+    const QString password = QStringLiteral("Shop-2026");
+    whenShown(QStringLiteral("FirstOperatorForm"), [password](QWidget *w) {
+        type(w, QStringLiteral("gh"), QStringLiteral("001"));
+        type(w, QStringLiteral("xm"), QStringLiteral("王店长"));
+        type(w, QStringLiteral("mm1"), password);
+        type(w, QStringLiteral("mm2"), password);
+        save(w, QStringLiteral("first-operator.png"));
+        press(w, Qt::Key_F2);
+    });
+    whenShown(QStringLiteral("LoginForm"), [password](QWidget *w) {
+        type(w, QStringLiteral("idedit"), QStringLiteral("001"));
+        type(w, QStringLiteral("mm"), password);
+        save(w, QStringLiteral("login.png"));
+        press(w, Qt::Key_F1);
+    });
+    whenShown(QStringLiteral("main"), [password](QWidget *main) {
+        main->setGeometry(main->screen()->availableGeometry());
+        QTimer::singleShot(400, qApp, [main, password] {
+            save(main, QStringLiteral("main-window.png"));
+            whenShown(QStringLiteral("stm_form"), [](QWidget *w) {
+                save(w, QStringLiteral("lock-time-settings.png"));
+                press(w, Qt::Key_Escape);
+            });
+            trigger(main, QStringLiteral("mi_stm_form"));
+            whenShown(QStringLiteral("rlog_Form"), [main, password](QWidget *w) {
+                save(w, QStringLiteral("lock.png"));
+                type(w, QStringLiteral("redit"), password);
+                press(w, Qt::Key_F2);
+                QTimer::singleShot(300, qApp, [main] {
+                    if (shownWindow(QStringLiteral("rlog_Form"))) {
+                        std::fprintf(stderr, "mozhou-shots: the lock screen did not unlock\n");
+                        ++g_failures;
+                    }
+                    main->close();
+                });
+            });
+            trigger(main, QStringLiteral("mi_rlog_Form"));
+        });
+    });
+
+    const int code = mz::runShell(app, true);
+    return g_failures ? 1 : code;
+}
