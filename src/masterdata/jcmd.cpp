@@ -3,6 +3,7 @@
 #include "data/error.h"
 #include "data/format.h"
 #include "data/schema.h"
+#include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 #include "masterdata/recordlist.h"
@@ -96,13 +97,10 @@ void TJcMdForm::build()
     auto *browseLayout = new QVBoxLayout(browse);
     if (!m_screen.search.isEmpty() && !searchAboveTabs())
         browseLayout->addLayout(searchRow());
-    m_grid = new QTableView;
+    m_grid = new Grid;
     m_grid->setObjectName(m_names.grid);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setAlternatingRowColors(true);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     browseLayout->addWidget(m_grid, 1);
     addUnderGrid(browseLayout);
     m_pages->addTab(browse, m_screen.browseTab);
@@ -141,12 +139,7 @@ void TJcMdForm::build()
         columns << RecordList::Column{g.column, g.title, decimalsOf(g.column)};
     m_list = new RecordList(selectLine(m_screen), columns, sumFields(), this);
     m_grid->setModel(m_list);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < columns.size(); ++i) {
-        const int chars = std::max(int(columns[i].title.size()), std::min(10, std::max(4, schema::columnWidth(m_screen.table, columns[i].field))));
-        m_grid->setColumnWidth(i, m_grid->fontMetrics().horizontalAdvance(QChar(0x6D4B)) * chars + 16);
-    }
+    applyGridColumns();
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 currentChanged(current.isValid() ? current.row() : -1,
@@ -159,6 +152,27 @@ void TJcMdForm::build()
 
     resize(1000, 640);
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TJcMdForm::applyGridColumns()
+{
+    // Widths from the column's width in the table, so a list keeps its
+    // shape whatever rows it holds.
+    const int em = m_grid->fontMetrics().horizontalAdvance(QChar(0x6D4B));
+    QList<mz::GridColumn> columns;
+    for (const GridColumn &g : m_screen.grid) {
+        mz::GridColumn c;
+        c.field = g.column;
+        c.title = g.title;
+        c.readOnly = true;
+        c.format = decimalsOf(g.column) == 2 ? DisplayFormat::Money : DisplayFormat::Text;
+        c.footerText = footerText(g.column);
+        const int chars = std::max(int(g.title.size()),
+                                   std::clamp(schema::columnWidth(m_screen.table, g.column), 4, 10));
+        c.width = em * chars + 16;
+        columns << c;
+    }
+    m_grid->setColumns(columns);
 }
 
 int TJcMdForm::currentRow() const
@@ -242,7 +256,7 @@ void TJcMdForm::selectRow(int row)
         m_grid->clearSelection();
         return;
     }
-    const QModelIndex at = m_list->index(row, 0);
+    const QModelIndex at = m_grid->model()->index(row, m_grid->horizontalHeader()->logicalIndex(0));
     m_grid->selectionModel()->setCurrentIndex(
         at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(at);
@@ -419,6 +433,8 @@ void TJcMdForm::currentChanged(int row, int previous)
 {
     if (m_moving)
         return;
+    if (m_mode == Mode::Editing && m_list->id(row) == m_editId)
+        return; // the same record, moved by sorting
     const bool leavingEdited = m_mode != Mode::Browse
                                && (m_mode == Mode::Adding ? m_list->id(previous) == 0 && previous >= 0
                                                           : m_list->id(previous) == m_editId);

@@ -11,9 +11,12 @@
 
 class QLineEdit;
 class QTabWidget;
-class QTableView;
 class QVBoxLayout;
 class QWidget;
+
+namespace mz {
+class Grid;
+}
 
 namespace mz::masterdata {
 
@@ -94,7 +97,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
     QLineEdit *box(const QString &column) const { return m_boxes.value(column); }
-    QTableView *grid() const { return m_grid; }
+    Grid *grid() const { return m_grid; }
+    // Text under a column in the grid's footer; none by default.
+    virtual QString footerText(const QString &) const { return {}; }
+    // Declares the grid's columns again (after the footer changed).
+    void applyGridColumns();
     QTabWidget *pages() const { return m_pages; }
     QLineEdit *searchBox() const { return m_search; }
     void showDetail();
@@ -120,7 +127,7 @@ private:
     Names m_names;
     RecordList *m_list = nullptr;
     QTabWidget *m_pages = nullptr;
-    QTableView *m_grid = nullptr;
+    Grid *m_grid = nullptr;
     QLineEdit *m_search = nullptr;
     QHash<QString, QLineEdit *> m_boxes;
     Mode m_mode = Mode::Browse;

@@ -5,6 +5,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace mz::masterdata {
 
 RecordList::RecordList(QString selectLine, QList<Column> columns, QStringList sumFields,
@@ -147,9 +149,53 @@ QVariant RecordList::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < m_columns.size())
         return m_columns[section].title;
+    if (orientation == Qt::Horizontal && role == FieldRole && section >= 0
+        && section < m_columns.size())
+        return m_columns[section].field;
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return section + 1;
     return {};
+}
+
+void RecordList::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size() || m_lines.isEmpty())
+        return;
+    // One more run of the list statement reads the column for every row,
+    // without reading the rows themselves.
+    Sql q;
+    fill(q);
+    q.exec();
+    const QString field = m_columns[column].field;
+    QHash<qint64, QVariant> key;
+    while (q.next())
+        key.insert(q.value(QStringLiteral("id")).toLongLong(), q.value(field));
+    auto less = [](const QVariant &a, const QVariant &b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() && !b.isNull();
+        const bool an = a.typeId() != QMetaType::QString, bn = b.typeId() != QMetaType::QString;
+        if (an && bn)
+            return a.toDouble() < b.toDouble();
+        if (an != bn)
+            return an; // numbers before texts
+        return a.toString() < b.toString();
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QList<qint64> persistentIds;
+    for (const QModelIndex &i : persistent)
+        persistentIds << id(i.row());
+    std::stable_sort(m_ids.begin(), m_ids.end(), [&](qint64 x, qint64 y) {
+        return order == Qt::AscendingOrder ? less(key.value(x), key.value(y)) : less(key.value(y), key.value(x));
+    });
+    m_pages.clear();
+    QModelIndexList moved;
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+        const int row = persistentIds[i] ? rowOf(persistentIds[i]) : persistent[i].row();
+        moved << index(row, persistent[i].column());
+    }
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 const RecordList::Row *RecordList::rowAt(int row) const

@@ -60,6 +60,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Orders the listed rows by a column (nulls first, numbers as numbers,
+    // text by character code); stable, so equal values keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The role under which a column's header gives its field name (the
+    // program's grid maps columns by it).
+    static constexpr int FieldRole = Qt::UserRole + 1;
 
     static constexpr int kPageSize = 200;
 
