@@ -140,4 +140,10 @@ QString notOpenedMessage(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString exportAndOpen(const ExportList &list, const QString &folder)
+{
+    const QString path = exportWorkbook(list, folder);
+    return openWithDesktop(path) ? QString() : notOpenedMessage(path);
+}
+
 } // namespace mz::sheets

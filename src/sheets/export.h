@@ -51,4 +51,10 @@ QString defaultExportFolder();
 bool openWithDesktop(const QString &path);
 QString notOpenedMessage(const QString &path);
 
+// What an export command does: write the list, hand it to the desktop.
+// Returns an empty text when a program took the file, otherwise the
+// message that says where it is. Throws mz::Error when the file cannot
+// be written.
+QString exportAndOpen(const ExportList &list, const QString &folder = {});
+
 } // namespace mz::sheets

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
@@ -205,6 +206,7 @@ private slots:
     void exportLayout();
     void exportOfEmptyListHasTitleOnly();
     void exportRowsFromModel();
+    void exportNobodyOpensSaysWhere();
     void readerKeepsPositions_data();
     void readerKeepsPositions();
     void readsWorkbookOfOtherWriters();
@@ -279,6 +281,19 @@ void TestSheets::exportRowsFromModel()
     QCOMPARE(rows[0], (QVariantList{num(12.5), txt("AK-003")}));
     QCOMPARE(rows[1][1], txt("灯箱布"));
     QVERIFY(rows[1][0].isNull());
+}
+
+void TestSheets::exportNobodyOpensSaysWhere()
+{
+    // The offscreen platform opens no documents, like a desktop without a
+    // spreadsheet program.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openDocument"));
+    const QString message = exportAndOpen({"仓库资料", {{"仓库名称", "仓库名称"}}, {{txt("主仓库")}}},
+                                          m_db->folder());
+    const QString path = QDir(m_db->folder()).filePath("仓库资料.xlsx");
+    QCOMPARE(message, notOpenedMessage(path));
+    QVERIFY(message.endsWith(QDir::toNativeSeparators(path)));
+    QCOMPARE(readSheet(path, "仓库资料").rows.size(), 3);
 }
 
 void TestSheets::readerKeepsPositions_data()
