@@ -420,20 +420,25 @@ void TestSheets::secondImportAddsNothing()
     cells << supplierRows();
     // The same code twice in one file: the first one counts.
     cells << QVariantList{txt("G001"), txt("重复的编号")};
+    // Telephone and postcode typed as numbers; the code with blanks around.
+    cells << QVariantList{txt(" G900 "), txt("数字电话"), num(13800138000), QVariant(), QVariant(), num(510000)};
+    // A row left with nothing but blanks is no row.
+    cells << QVariantList{QVariant(), txt("  ")};
     const QString path = writeFile(m_db->folder(), "客户.xlsx", cells);
     insertRow("cust", {"编号", "名称"}, {"0073", "已有客户"});
 
     const ImportResult first = importFile(ImportKind::Customers, path);
-    QCOMPARE(first.added, 2);
+    QCOMPARE(first.added, 3);
     QCOMPARE(first.skipped, 2);
     const QList<QStringList> after = contents(ImportKind::Customers);
-    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.size(), 4);
     QCOMPARE(after[0][1], QStringLiteral("已有客户"));
     QCOMPARE(after[1][1], QStringLiteral("华南材料公司"));
+    QCOMPARE(after[3].mid(0, 6), (QStringList{"G900", "数字电话", "13800138000", kNull, kNull, "510000"}));
 
     const ImportResult second = importFile(ImportKind::Customers, path);
     QCOMPARE(second.added, 0);
-    QCOMPARE(second.skipped, 4);
+    QCOMPARE(second.skipped, 5);
     QCOMPARE(contents(ImportKind::Customers), after);
     QCOMPARE(importDoneMessage(second).section('\n', 0, 0), QStringLiteral("导入操作成功！"));
 }
