@@ -13,9 +13,14 @@ const QString kEarned = QStringLiteral("round(累计金额/nullif(换算金额,0
 
 } // namespace
 
+QString selectLine()
+{
+    return QStringLiteral("select *,%1 as 累计积分,(%1-coalesce(已用积分,0)) as 剩余积分 from member ").arg(kEarned);
+}
+
 QString listStatement(bool withSearch)
 {
-    QString text = QStringLiteral("select *,%1 as 累计积分,(%1-coalesce(已用积分,0)) as 剩余积分 from member ").arg(kEarned);
+    QString text = selectLine();
     text += QStringLiteral("\nwhere (1=1)");
     if (withSearch) {
         text += QStringLiteral("\n and (((会员卡号) like :hykh) or ((姓名) like :xm) or ((电话) like :dh) "

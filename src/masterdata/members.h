@@ -11,6 +11,8 @@ namespace mz::members {
 // `search` filters on card number, name, telephone, birthday, address and
 // identity number (anywhere in the text); empty lists every card.
 QString listStatement(bool withSearch);
+// Its first line: every column of the card and the two computed points.
+QString selectLine();
 inline const QString kSearchParameters[] = {QStringLiteral("hykh"), QStringLiteral("xm"),
                                              QStringLiteral("dh"),   QStringLiteral("sr"),
                                              QStringLiteral("dz"),   QStringLiteral("sfzh")};

@@ -1,0 +1,247 @@
+#include "masterdata/hykzl.h"
+
+#include "data/error.h"
+#include "kit/form.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+#include "masterdata/members.h"
+#include "masterdata/recordlist.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace mz::masterdata {
+
+namespace {
+
+const Screen &memberScreen()
+{
+    static const Screen s = [] {
+        Screen m;
+        m.objectName = QStringLiteral("hykzlForm");
+        m.caption = QStringLiteral("会员卡资料及积分兑换");
+        m.browseTab = QStringLiteral("会员卡浏览");
+        m.detailTab = QStringLiteral("会员卡资料");
+        m.table = QStringLiteral("member");
+        m.orderBy = QStringLiteral("会员卡号");
+        for (const char *c : {"会员卡号", "姓名", "折扣", "累计金额", "累计积分", "已用积分", "剩余积分", "性别", "备注"})
+            m.grid << GridColumn{QString::fromUtf8(c), QString::fromUtf8(c)};
+        for (const char *c : {"会员卡号", "姓名", "累计金额", "已用积分", "性别", "生日", "身份证号", "电话",
+                              "地址", "邮编", "备注", "折扣"})
+            m.boxes << DetailBox{QString::fromUtf8(c), QString::fromUtf8(c) + QStringLiteral("：")};
+        m.search = {{"会员卡号", "hykh"}, {"姓名", "xm"}, {"电话", "dh"},
+                    {"生日", "sr"},       {"地址", "dz"}, {"身份证号", "sfzh"}};
+        m.exportTitle = QStringLiteral("会员卡资料");
+        m.deleteQuestion = QStringLiteral("您是否确定要删除这张会员卡资料吗?");
+        m.savedMessage = QStringLiteral("资料已保存!");
+        m.canImport = false;
+        m.select = members::selectLine();
+        return m;
+    }();
+    return s;
+}
+
+// A whole number typed into a box; the message names the box, as the
+// boxes of the record screens do.
+bool wholeNumber(const QString &text, const QString &label, int *value, QWidget *parent)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) {
+        msg::error(QStringLiteral("“%1”必须是整数，“%2”不是有效的整数。").arg(label, text.trimmed()), parent);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+QHBoxLayout *okAndClose(QDialog *dialog, std::function<void()> ok)
+{
+    return form::buttonRow(dialog,
+                           {{QStringLiteral("BitBtn1"), QStringLiteral("确定 F2"), Qt::Key_F2, std::move(ok)},
+                            {QStringLiteral("BitBtn2"), QStringLiteral("关闭 Esc"), Qt::Key_Escape,
+                             [dialog] { dialog->reject(); }}},
+                           Qt::AlignRight);
+}
+
+} // namespace
+
+ThykzlForm::ThykzlForm(QWidget *parent)
+    : TJcMdForm(memberScreen(), parent)
+{
+    build();
+    m_gift = new TDhlpForm(this);
+    m_rate = new TJfhsForm(this);
+}
+
+QList<form::Button> ThykzlForm::commands()
+{
+    QList<form::Button> c = TJcMdForm::commands();
+    // Before 关闭 Esc, the last button.
+    c.insert(c.size() - 1, {QStringLiteral("BitBtn7"), QStringLiteral("兑换礼品F7"), Qt::Key_F7,
+                            [this] { exchangeGift(); }});
+    c.insert(c.size() - 1, {QStringLiteral("BitBtn8"), QStringLiteral("积分换算F8"), Qt::Key_F8,
+                            [this] { changeRate(); }});
+    return c;
+}
+
+// Points follow the rate given at the last closing: the list is read again
+// on every opening after the first, unless a card is still being edited.
+void ThykzlForm::showEvent(QShowEvent *event)
+{
+    const bool again = m_shown;
+    m_shown = true;
+    TJcMdForm::showEvent(event);
+    if (again && mode() == Mode::Browse)
+        reread();
+}
+
+void ThykzlForm::reread()
+{
+    const qint64 current = list()->id(currentRow());
+    search();
+    const int row = list()->rowOf(current);
+    if (row >= 0)
+        moveTo(row);
+}
+
+void ThykzlForm::exchangeGift()
+{
+    if (mode() != Mode::Browse) {
+        // The card's boxes would write the old points back over the exchange.
+        msg::warning(QStringLiteral("资料还没保存,请先保存!"), this);
+        return;
+    }
+    const int row = currentRow();
+    const qint64 id = list()->id(row);
+    if (id == 0) {
+        msg::warning(QStringLiteral("请先选择要兑换礼品的会员!"), this);
+        return;
+    }
+    if (m_gift->run(id, list()->value(row, QStringLiteral("姓名")).toString()))
+        reread();
+}
+
+void ThykzlForm::changeRate()
+{
+    if (m_rate->run() && mode() == Mode::Browse)
+        reread();
+}
+
+void ThykzlForm::done(int result)
+{
+    try {
+        members::applyRate();
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+    TJcMdForm::done(result);
+}
+
+TDhlpForm::TDhlpForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DhlpForm"));
+    setWindowTitle(QStringLiteral("积分兑换礼品"));
+    auto *column = new QVBoxLayout(this);
+    auto *memberRow = new QHBoxLayout;
+    m_member = form::labelled(memberRow, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit, 1);
+    m_member->setReadOnly(true);
+    m_member->setFocusPolicy(Qt::NoFocus);
+    QPalette p = m_member->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    m_member->setPalette(p);
+    column->addLayout(memberRow);
+    auto *pointsRow = new QHBoxLayout;
+    m_points = form::labelled(pointsRow, QStringLiteral("jfedit"), QStringLiteral("兑换礼品所需要的积分"), new QLineEdit, 1);
+    pointsRow->addWidget(new QLabel(QStringLiteral("分")));
+    column->addLayout(pointsRow);
+    column->addStretch();
+    column->addLayout(okAndClose(this, [this] { confirm(); }));
+    resize(380, 160);
+}
+
+bool TDhlpForm::run(qint64 memberId, const QString &name)
+{
+    m_memberId = memberId;
+    m_member->setText(name);
+    m_points->clear();
+    m_points->setFocus();
+    return exec() == QDialog::Accepted;
+}
+
+void TDhlpForm::confirm()
+{
+    int points = 0;
+    if (!wholeNumber(m_points->text(), QStringLiteral("兑换礼品所需要的积分"), &points, this)) {
+        m_points->setFocus();
+        return;
+    }
+    try {
+        members::exchange(m_memberId, points);
+    } catch (const DbError &e) {
+        msg::error(e.message(), this);
+        return;
+    } catch (const Error &e) {
+        msg::warning(e.message(), this);
+        m_points->setFocus();
+        m_points->selectAll();
+        return;
+    }
+    accept();
+}
+
+TJfhsForm::TJfhsForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("JfhsForm"));
+    setWindowTitle(QStringLiteral("积分换算"));
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(QStringLiteral("会员累计金额换算成积分比例：")));
+    auto *rateRow = new QHBoxLayout;
+    rateRow->addWidget(new QLabel(QStringLiteral("每")));
+    m_rate = form::add(rateRow, QStringLiteral("zsedit"), new QLineEdit, 1);
+    rateRow->addWidget(new QLabel(QStringLiteral("元 = 1 分")));
+    column->addLayout(rateRow);
+    column->addStretch();
+    column->addLayout(okAndClose(this, [this] { confirm(); }));
+    resize(340, 150);
+}
+
+bool TJfhsForm::run()
+{
+    try {
+        m_rate->setText(QString::number(members::rate()));
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return false;
+    }
+    m_rate->setFocus();
+    m_rate->selectAll();
+    return exec() == QDialog::Accepted;
+}
+
+void TJfhsForm::confirm()
+{
+    int rate = 0;
+    if (!wholeNumber(m_rate->text(), QStringLiteral("换算金额"), &rate, this)) {
+        m_rate->setFocus();
+        return;
+    }
+    try {
+        members::changeRate(rate);
+    } catch (const DbError &e) {
+        msg::error(e.message(), this);
+        return;
+    } catch (const Error &e) {
+        msg::warning(e.message(), this);
+        m_rate->setFocus();
+        m_rate->selectAll();
+        return;
+    }
+    accept();
+}
+
+} // namespace mz::masterdata
