@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "app/logincheck.h"
 #include "app/posmain.h"
+#include "app/screenlist.h"
 #include "app/session.h"
 #include "data/error.h"
 #include "kit/keys.h"
@@ -16,6 +17,7 @@ namespace mz {
 int runShell(QApplication &app, bool databaseOpened)
 {
     installScreenKeys();
+    registerProgramScreens();
     if (databaseOpened) {
         try {
             if (login::needsFirstOperator()) {

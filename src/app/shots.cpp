@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
     });
     whenShown(QStringLiteral("main"), [password](QWidget *main) {
         main->setGeometry(main->screen()->availableGeometry());
+        QCursor::setPos(main->screen(), main->screen()->geometry().bottomRight()); // no hover highlight
         QTimer::singleShot(400, qApp, [main, password] {
             save(main, QStringLiteral("main-window.png"));
             whenShown(QStringLiteral("stm_form"), [](QWidget *w) {

@@ -1,6 +1,7 @@
 #include "app/help.h"
 #include "app/logincheck.h"
 #include "app/posmain.h"
+#include "app/screenlist.h"
 #include "app/screens.h"
 #include "data/clock.h"
 #include "shellfixture.h"
@@ -81,6 +82,7 @@ private slots:
     void escEndsAtOnce();
     void exitAsksFirst();
     void helpDocumentBesideProgram();
+    void programScreensRegistered();
 };
 
 void TestMainWindow::cleanup()
@@ -320,6 +322,25 @@ void TestMainWindow::helpDocumentBesideProgram()
     const QString text = QString::fromUtf8(document.readAll());
     for (const char *topic : {"登录", "快捷键", "mzdb.mdb", "备份", "屏幕锁定"})
         QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
+}
+
+// The screens that exist are reached from the main window under their
+// names; the menu then opens them instead of the notice.
+void TestMainWindow::programScreensRegistered()
+{
+    test::ShellFixture f;
+    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"));
+    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    registerProgramScreens();
+    Tmain main;
+    for (const char *name : {"SplbForm", "SpdwForm", "CkzlForm", "KhzlForm", "GyszlForm", "ygzlForm", "AddczForm",
+                             "ePassForm", "userqxForm", "SysForm", "verForm"}) {
+        QDialog *screen = screens::instance(QString::fromLatin1(name), &main);
+        QVERIFY2(screen, name);
+        QCOMPARE(screen->objectName(), QString::fromLatin1(name));
+        QCOMPARE(screens::instance(QString::fromLatin1(name), &main), screen); // kept
+    }
+    QVERIFY(f.messages.messages().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

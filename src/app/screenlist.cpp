@@ -1,0 +1,40 @@
+#include "app/screenlist.h"
+
+#include "admin/addcz.h"
+#include "admin/epass.h"
+#include "admin/sys.h"
+#include "admin/userqx.h"
+#include "admin/ver.h"
+#include "app/screens.h"
+#include "masterdata/jcscreens.h"
+
+namespace mz {
+
+namespace {
+
+template <typename Screen>
+void add(const char *name)
+{
+    screens::add(QString::fromLatin1(name), [](QWidget *parent) { return new Screen(parent); });
+}
+
+} // namespace
+
+void registerProgramScreens()
+{
+    // Master data.
+    add<masterdata::TSplbForm>("SplbForm");
+    add<masterdata::TSpdwForm>("SpdwForm");
+    add<masterdata::TCkzlForm>("CkzlForm");
+    add<masterdata::TKhzlForm>("KhzlForm");
+    add<masterdata::TGyszlForm>("GyszlForm");
+    add<masterdata::TygzlForm>("ygzlForm");
+    // Administration.
+    add<TAddczForm>("AddczForm");
+    add<TePassForm>("ePassForm");
+    add<TuserqxForm>("userqxForm");
+    add<TSysForm>("SysForm");
+    add<TverForm>("verForm");
+}
+
+} // namespace mz
