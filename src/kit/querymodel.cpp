@@ -1,8 +1,10 @@
 #include "kit/querymodel.h"
 
+#include "data/error.h"
 #include "data/format.h"
 #include "data/sql.h"
 
+#include <QSet>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -189,13 +191,37 @@ QList<double> QueryModel::sums(const QList<int> &columns) const
     std::vector<fmt::FooterSum> totals(size_t(columns.size()));
     const size_t width = size_t(m_fields.size());
     if (m_cursor && m_builder) {
-        // A second run of the statement, kept to the summed columns.
-        Sql sql;
-        m_builder(sql);
-        sql.exec();
-        while (sql.next())
-            for (size_t i = 0; i < totals.size(); ++i)
-                totals[i].add(numberOf(sql.value(columns[qsizetype(i)])));
+        // A second run of the statement, reading only the summed columns:
+        // wrapped so the database skips the others. A result whose names
+        // clash cannot be wrapped; then the statement runs as it is.
+        bool done = false;
+        QStringList names;
+        for (int column : columns)
+            names.append(QLatin1Char('"') + QString(m_fields[column]).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                         + QLatin1Char('"'));
+        if (m_fields.size() == QSet<QString>(m_fields.begin(), m_fields.end()).size()) {
+            try {
+                Sql sql(QStringLiteral("select ") + names.join(QStringLiteral(", ")) + QStringLiteral(" from ("));
+                m_builder(sql);
+                sql.add(QStringLiteral(") as mz_sums"));
+                sql.exec();
+                while (sql.next())
+                    for (size_t i = 0; i < totals.size(); ++i)
+                        totals[i].add(numberOf(sql.value(int(i))));
+                done = true;
+            } catch (const DbError &) {
+                for (auto &total : totals)
+                    total.clear();
+            }
+        }
+        if (!done) {
+            Sql sql;
+            m_builder(sql);
+            sql.exec();
+            while (sql.next())
+                for (size_t i = 0; i < totals.size(); ++i)
+                    totals[i].add(numberOf(sql.value(columns[qsizetype(i)])));
+        }
     } else {
         for (int row = 0; row < m_rows; ++row)
             for (size_t i = 0; i < totals.size(); ++i)

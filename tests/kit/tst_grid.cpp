@@ -160,6 +160,30 @@ private slots:
         QCOMPARE(grid.footerText("编号"), QString());
     }
 
+    // The sums of a partly read result read only the summed columns; a
+    // result whose names clash is summed from the statement as it is.
+    void sumsBeforeAllRowsAreRead_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::newRow("plain") << "select 编号, 名称, 数量, 金额 from lines where 数量 > :min";
+        QTest::newRow("names clash") << "select 名称, 数量, 金额, 数量 from lines where 数量 > :min";
+    }
+    void sumsBeforeAllRowsAreRead()
+    {
+        QFETCH(QString, select);
+        test::TestDatabase db;
+        fillLines({1.5, -1, 2.25, 4, 0.125});
+        QueryModel model;
+        model.setChunkSize(1);
+        Grid grid;
+        grid.setColumns(lineColumns());
+        grid.setModel(&model);
+        model.open([select](Sql &sql) { sql.add(select).bind("min", 0); });
+        QVERIFY(!model.allFetched());
+        QCOMPARE(grid.footerText("数量"), "7.875");
+        QCOMPARE(grid.footerText("金额"), "19.69");
+    }
+
     void declaredColumnsTitlesAndFormats()
     {
         test::TestDatabase db;
