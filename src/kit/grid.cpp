@@ -181,8 +181,12 @@ void Grid::setModel(QAbstractItemModel *model)
     horizontalHeader()->setSortIndicatorShown(false);
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            m_sortSection = -1;
-            horizontalHeader()->setSortIndicatorShown(false);
+            // New rows come in their statement's order, unless the reset is
+            // a model's way of sorting (a table model selects again).
+            if (!m_sorting) {
+                m_sortSection = -1;
+                horizontalHeader()->setSortIndicatorShown(false);
+            }
             applyColumns();
             updateFooter();
         });
@@ -396,9 +400,11 @@ void Grid::titleClicked(int logical)
         : Qt::AscendingOrder;
     m_sortSection = logical;
     m_sortOrder = order;
+    m_sorting = true;
+    m_source->sort(logical, order);
+    m_sorting = false;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(logical, order);
-    m_source->sort(logical, order);
     if (currentIndex().isValid())
         scrollTo(currentIndex());
 }

@@ -125,6 +125,7 @@ private:
     RowColour m_rowColour;
     bool m_titleSorting = true;
     int m_sortSection = -1;
+    bool m_sorting = false;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 

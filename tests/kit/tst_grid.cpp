@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlTableModel>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -208,16 +209,34 @@ private slots:
     }
 
     // First click ascending, then alternating; another title starts
-    // ascending again; the arrow follows.
+    // ascending again; the arrow follows. Over a lazy query model and over
+    // an editable table model (which sorts by selecting again).
+    void titleClicksSort_data()
+    {
+        QTest::addColumn<bool>("tableModel");
+        QTest::newRow("query model") << false;
+        QTest::newRow("table model") << true;
+    }
     void titleClicksSort()
     {
+        QFETCH(bool, tableModel);
         test::TestDatabase db;
         fillLines({5, 1, 4, 2, 3});
-        QueryModel model;
+        QueryModel query;
+        QSqlTableModel table(nullptr, Db::connection());
+        QAbstractItemModel *model = &query;
         Grid grid;
         grid.setColumns(lineColumns());
-        grid.setModel(&model);
-        openAll(model);
+        if (tableModel) {
+            table.setTable("lines");
+            table.setEditStrategy(QSqlTableModel::OnRowChange);
+            QVERIFY(table.select());
+            model = &table;
+            grid.setModel(&table);
+        } else {
+            grid.setModel(&query);
+            openAll(query);
+        }
         grid.resize(500, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -225,24 +244,26 @@ private slots:
         const int code = grid.modelColumn("编号");
         auto column = [&](int c) {
             QStringList texts;
-            for (int row = 0; row < model.rowCount(); ++row)
+            for (int row = 0; row < model->rowCount(); ++row)
                 texts << grid.model()->index(row, c).data().toString();
             return texts.join(' ');
         };
-        QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+        QHeaderView *header = grid.horizontalHeader();
+        QVERIFY(!header->isSortIndicatorShown());
         clickTitle(grid, quantity);
         QCOMPARE(column(quantity), "1 2 3 4 5");
-        QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
-        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         clickTitle(grid, quantity);
         QCOMPARE(column(quantity), "5 4 3 2 1");
-        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         clickTitle(grid, quantity);
         QCOMPARE(column(quantity), "1 2 3 4 5");
         clickTitle(grid, code);
         QCOMPARE(column(code), "A0001 A0002 A0003 A0004 A0005");
-        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), code);
-        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), code);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     }
 
     void rowColourAndDoubleClick()
