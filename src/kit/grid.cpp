@@ -166,6 +166,7 @@ Grid::~Grid() = default;
 void Grid::setColumns(const QList<GridColumn> &columns)
 {
     m_columns = columns;
+    m_sized.clear();
     m_sums = QList<double>(m_columns.size(), 0.0);
     applyColumns();
     updateFooter();
@@ -176,6 +177,7 @@ void Grid::setModel(QAbstractItemModel *model)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = model;
+    m_sized.clear();
     m_proxy->setSourceModel(model);
     m_sortSection = -1;
     horizontalHeader()->setSortIndicatorShown(false);
@@ -262,14 +264,23 @@ void Grid::applyColumns()
                              : QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(editable ? QAbstractItemView::SelectItems
                                   : QAbstractItemView::SelectRows);
+    // Each column is sized once (to its declared width, or to its title and
+    // first rows), so a refresh keeps the widths the user has dragged.
+    const bool hasRows = m_source->rowCount() > 0;
     for (int c = 0; c < count; ++c) {
         if (isColumnHidden(c))
             continue;
         const GridColumn *column = columnAt(c);
-        if (column && column->width > 0)
-            setColumnWidth(c, column->width);
-        else
+        const QString field = fieldOf(m_source, c);
+        if (column && column->width > 0) {
+            if (!m_sized.contains(field))
+                setColumnWidth(c, column->width);
+            m_sized.insert(field);
+        } else if (!m_sized.contains(field)) {
             setColumnWidth(c, std::max(sizeHintForColumn(c), header->sectionSizeHint(c)) + 12);
+            if (hasRows)
+                m_sized.insert(field);
+        }
     }
     m_footer->setVisible(hasFooter());
     placeFooter();

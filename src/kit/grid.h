@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTableView>
 #include <QVariant>
@@ -118,6 +120,7 @@ private:
     QList<GridColumn> m_columns;
     QList<int> m_columnOf;   // model column -> declared index, or -1
     QHash<QString, int> m_fieldColumn;
+    QSet<QString> m_sized;   // fields whose column width is settled
     QList<double> m_sums;    // per declared column (0 when not summed)
     QAbstractItemModel *m_source = nullptr;
     GridModel *m_proxy;

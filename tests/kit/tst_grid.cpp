@@ -206,6 +206,12 @@ private slots:
         QCOMPARE(grid.model()->index(0, grid.modelColumn("金额")).data().toString(), "7.50");
         QCOMPARE(grid.value("金额", 0).toDouble(), 7.5);
         QVERIFY(grid.isColumnHidden(grid.modelColumn("extra")));
+
+        // A width the user dragged survives a refresh of the rows.
+        const int name = grid.modelColumn("名称");
+        grid.setColumnWidth(name, 222);
+        model.refresh();
+        QCOMPARE(grid.columnWidth(name), 222);
     }
 
     // First click ascending, then alternating; another title starts
