@@ -70,7 +70,12 @@ QList<form::Button> TJcMdForm::commands()
 void TJcMdForm::build()
 {
     auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form::buttonRow(this, commands()));
+    auto *toolbar = new QWidget;
+    toolbar->setObjectName(m_names.toolbar);
+    auto *toolbarLayout = form::buttonRow(this, commands());
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    toolbar->setLayout(toolbarLayout);
+    outer->addWidget(toolbar);
 
     auto searchRow = [this]() {
         auto *row = new QHBoxLayout;

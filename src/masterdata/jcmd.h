@@ -31,6 +31,7 @@ struct JcMdNames {
     QString grid = QStringLiteral("JcGrid");
     QString search = QStringLiteral("qkedit");
     QString searchLabel = QStringLiteral("快速查找：");
+    QString toolbar = QStringLiteral("jcbar");
 };
 
 // The base of the master-data screens: a list of one table with a browse
@@ -62,6 +63,7 @@ public:
     void remove();
     bool save();   // with the saved message; false when nothing was written
     void exportList();
+    void importList();
     void search(); // the quick search with the box's text
 
 protected:
@@ -76,7 +78,6 @@ protected:
     virtual QList<form::Button> commands();
     form::Button command(const QString &objectName, const QString &caption,
                          const QKeySequence &key, void (TJcMdForm::*run)());
-    virtual void importList();
     sheets::ImportKind importKind() const;
     // Where the search box sits: inside the browse tab (the default) or
     // above the tabs (materials, with a hint beside it).

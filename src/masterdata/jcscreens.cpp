@@ -1,4 +1,5 @@
 #include "masterdata/jcscreens.h"
+#include "masterdata/spzl.h"
 
 namespace mz::masterdata {
 
@@ -46,6 +47,8 @@ QDialog *makeScreen(const QString &objectName, QWidget *parent)
         return new TGyszlForm(parent);
     if (objectName == QLatin1String("ygzlForm"))
         return new TygzlForm(parent);
+    if (objectName == QLatin1String("SpzlForm"))
+        return new TSpzlForm(parent);
     return nullptr;
 }
 

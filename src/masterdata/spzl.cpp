@@ -1,0 +1,157 @@
+#include "masterdata/spzl.h"
+
+#include "admin/settings.h"
+#include "app/screens.h"
+#include "data/error.h"
+#include "data/format.h"
+#include "data/sql.h"
+#include "kit/grid.h"
+#include "kit/messages.h"
+#include "masterdata/recordlist.h"
+#include "printing/reportprint.h"
+
+#include <QVBoxLayout>
+
+namespace mz::masterdata {
+
+namespace {
+
+JcMdNames materialNames()
+{
+    JcMdNames n;
+    n.pages = QStringLiteral("sppct");
+    n.browse = QStringLiteral("spll");
+    n.detail = QStringLiteral("spmx");
+    n.grid = QStringLiteral("spzlgrid");
+    n.search = QStringLiteral("syedit");
+    n.searchLabel = QStringLiteral("快速查找:");
+    n.toolbar = QStringLiteral("p1");
+    return n;
+}
+
+const QString kStock = QStringLiteral("仓库数量");
+const QString kValue = QStringLiteral("库存金额");
+
+} // namespace
+
+TSpzlForm::TSpzlForm(QWidget *parent) : TJcMdForm(materials(), parent, materialNames())
+{
+    build();
+}
+
+QList<form::Button> TSpzlForm::commands()
+{
+    auto open = [this](const QString &name) { return [this, name] { openScreen(name); }; };
+    return {
+        command(QStringLiteral("BitBtn3"), QStringLiteral("增加 F2"), Qt::Key_F2, &TJcMdForm::add),
+        command(QStringLiteral("BitBtn4"), QStringLiteral("修改 F3"), Qt::Key_F3, &TJcMdForm::edit),
+        command(QStringLiteral("BitBtn5"), QStringLiteral("删除 F4"), Qt::Key_F4, &TJcMdForm::remove),
+        form::Button{QStringLiteral("BitBtn9"), QStringLiteral("保存 F5"), Qt::Key_F5, [this] { save(); }},
+        form::Button{QStringLiteral("BitBtn7"), QStringLiteral("生成售价F6"), Qt::Key_F6, open(QStringLiteral("ScsjForm"))},
+        form::Button{QStringLiteral("BitBtn6"), QStringLiteral("打印 F7"), Qt::Key_F7, [this] { print(); }},
+        form::Button{QStringLiteral("BitBtn8"), QStringLiteral("打印条码F8"), Qt::Key_F8, open(QStringLiteral("dytmForm"))},
+        form::Button{QStringLiteral("BitBtn1"), QStringLiteral("打印标签F9"), Qt::Key_F9, open(QStringLiteral("DyPqForm"))},
+        command(QStringLiteral("BitBtn10"), QStringLiteral("导出Excel F10"), Qt::Key_F10, &TJcMdForm::exportList),
+        command(QStringLiteral("BitBtn15"), QStringLiteral("导入Excel"), {}, &TJcMdForm::importList),
+        form::Button{QStringLiteral("BitBtn2"), QStringLiteral("关闭 Esc"), Qt::Key_Escape, [this] { reject(); }},
+    };
+}
+
+QString TSpzlForm::searchHint() const
+{
+    return QStringLiteral("（材料条码、材料编码、名称、型号、规格、分类、厂家）");
+}
+
+void TSpzlForm::addToDetail(QVBoxLayout *layout)
+{
+    layout->addSpacing(12);
+    layout->addLayout(form::buttonRow(this, {
+        {QStringLiteral("BitBtn13"), QStringLiteral("首笔 &T"), {}, [this] { first(); }},
+        {QStringLiteral("BitBtn12"), QStringLiteral("上一笔 &P"), {}, [this] { previous(); }},
+        {QStringLiteral("BitBtn11"), QStringLiteral("下一笔 &N"), {}, [this] { next(); }},
+        {QStringLiteral("BitBtn14"), QStringLiteral("末笔 &L"), {}, [this] { last(); }},
+    }));
+}
+
+QStringList TSpzlForm::sumFields() const
+{
+    return {kStock, kValue};
+}
+
+int TSpzlForm::decimalsOf(const QString &field) const
+{
+    return field == kValue ? 2 : -1;
+}
+
+QString TSpzlForm::footerText(const QString &field) const
+{
+    if (field == QStringLiteral("单位"))
+        return QStringLiteral("合计：");
+    if (field == kStock && list())
+        return fmt::general(list()->sum(kStock));
+    if (field == kValue && list())
+        return fmt::money(list()->sum(kValue));
+    return {};
+}
+
+void TSpzlForm::listChanged()
+{
+    applyGridColumns();
+}
+
+void TSpzlForm::first()
+{
+    moveTo(0);
+}
+
+void TSpzlForm::previous()
+{
+    moveTo(currentRow() - 1);
+}
+
+void TSpzlForm::next()
+{
+    moveTo(currentRow() + 1);
+}
+
+void TSpzlForm::last()
+{
+    moveTo(list()->rowCount() - 1);
+}
+
+void TSpzlForm::openScreen(const QString &name)
+{
+    screens::open(name, this);
+}
+
+report::ReportPrint TSpzlForm::listPrint()
+{
+    Sql q;
+    list()->fill(q);
+    q.exec();
+    QString company;
+    try {
+        company = settings::load().name;
+    } catch (const Error &) {
+        // A list without the shop's name is still a list.
+    }
+    report::ReportPrint p(QStringLiteral("dysp.fr3"));
+    p.dataset(QStringLiteral("spbdst"), q).text(QStringLiteral("gsmc"), company);
+    return p;
+}
+
+void TSpzlForm::print()
+{
+    // The print shows the list as searched, so the search runs first with
+    // what the box holds (a row being edited is written by it).
+    search();
+    if (mode() != Mode::Browse)
+        return;
+    try {
+        listPrint().preview(this);
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+    }
+}
+
+} // namespace mz::masterdata

@@ -1,0 +1,302 @@
+#include "app/screens.h"
+#include "data/sql.h"
+#include "kit/grid.h"
+#include "kit/keys.h"
+#include "kit/messages.h"
+#include "masterdata/recordlist.h"
+#include "masterdata/records.h"
+#include "masterdata/spzl.h"
+#include "printing/reportprint.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace mz;
+using namespace mz::masterdata;
+
+namespace {
+
+void material(const QString &code, const records::Values &more = {})
+{
+    records::Values v = {{"编号", code}};
+    v << more;
+    records::insert("goods", v);
+}
+
+QVariant stored(const QString &code, const QString &column)
+{
+    Sql q(QStringLiteral("select %1 from goods where 编号 = :bh").arg(column));
+    return q.bind("bh", code).scalar();
+}
+
+} // namespace
+
+class TestSpzl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installScreenKeys(); }
+    void init()
+    {
+        m_db = std::make_unique<test::TestDatabase>();
+        m_messages = std::make_unique<MessageRecorder>();
+    }
+    void cleanup()
+    {
+        m_screen.reset();
+        m_messages.reset();
+        m_db.reset();
+    }
+
+    void layout();
+    void searchFindsAnyOfSevenColumns_data();
+    void searchFindsAnyOfSevenColumns();
+    void footerSumsTheListedRows();
+    void notANumberIsRefused_data();
+    void notANumberIsRefused();
+    void stockTypedHereReplacesTheFigure();
+    void recordButtonsMoveAndWrite();
+    void printListsTheRowsFound();
+    void laterScreensSayNotAvailable_data();
+    void laterScreensSayNotAvailable();
+
+private:
+    void open()
+    {
+        m_screen = std::make_unique<TSpzlForm>();
+        m_screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    }
+    void press(Qt::Key key)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_screen.get(), key);
+    }
+    QLineEdit *box(const QString &name) { return m_screen->findChild<QLineEdit *>(name); }
+    Grid *grid() { return m_screen->findChild<Grid *>(QStringLiteral("spzlgrid")); }
+    QPushButton *button(const QString &name) { return m_screen->findChild<QPushButton *>(name); }
+    QStringList listedCodes()
+    {
+        QStringList codes;
+        for (int row = 0; row < grid()->model()->rowCount(); ++row)
+            codes << grid()->value(QStringLiteral("编号"), row).toString();
+        return codes;
+    }
+
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TSpzlForm> m_screen;
+};
+
+void TestSpzl::layout()
+{
+    open();
+    QCOMPARE(m_screen->objectName(), QStringLiteral("SpzlForm"));
+    QCOMPARE(m_screen->windowTitle(), QStringLiteral("材料资料管理--导入材料资料格式请参考材料格式模板"));
+    const QList<QPair<QString, QString>> buttons = {
+        {"BitBtn3", "增加 F2"}, {"BitBtn4", "修改 F3"}, {"BitBtn5", "删除 F4"}, {"BitBtn9", "保存 F5"},
+        {"BitBtn7", "生成售价F6"}, {"BitBtn6", "打印 F7"}, {"BitBtn8", "打印条码F8"},
+        {"BitBtn1", "打印标签F9"}, {"BitBtn10", "导出Excel F10"}, {"BitBtn15", "导入Excel"},
+        {"BitBtn2", "关闭 Esc"}, {"BitBtn13", "首笔 &T"}, {"BitBtn12", "上一笔 &P"},
+        {"BitBtn11", "下一笔 &N"}, {"BitBtn14", "末笔 &L"}};
+    for (const auto &[name, caption] : buttons) {
+        QVERIFY2(button(name), qPrintable(name));
+        QCOMPARE(button(name)->text(), caption);
+    }
+    QVERIFY(m_screen->findChild<QWidget *>(QStringLiteral("p1"))->isAncestorOf(button("BitBtn3")));
+    QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("syeditLabel"))->text(), QStringLiteral("快速查找:"));
+    QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("syeditHint"))->text(),
+             QStringLiteral("（材料条码、材料编码、名称、型号、规格、分类、厂家）"));
+    auto *pages = m_screen->findChild<QTabWidget *>(QStringLiteral("sppct"));
+    QCOMPARE(pages->tabText(0), QStringLiteral("材料浏览"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("材料资料"));
+    QCOMPARE(pages->widget(0)->objectName(), QStringLiteral("spll"));
+    QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("spmx"));
+    const QStringList titles = {"编号(条码)", "编号2", "名称", "型号", "规格", "分类", "单位",
+                                "仓库数量", "进价", "库存金额", "售价", "会员价", "批发价",
+                                "库存上限", "库存下限", "仓库名称", "厂家", "产地", "拼音码",
+                                "五笔码", "备注"};
+    QCOMPARE(grid()->model()->columnCount(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(grid()->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
+    QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("编号Label"))->text(), QStringLiteral("编号(条码)："));
+    QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("商品编码Label"))->text(), QStringLiteral("编号2:"));
+    QCOMPARE(box("编号")->maxLength(), 18); // the column's width
+    QCOMPARE(box("单位")->maxLength(), 2);
+}
+
+void TestSpzl::searchFindsAnyOfSevenColumns_data()
+{
+    QTest::addColumn<QString>("column");
+    for (const char *c : {"编号", "商品编码", "名称", "型号", "规格", "分类", "厂家"})
+        QTest::newRow(c) << QString::fromUtf8(c);
+}
+
+void TestSpzl::searchFindsAnyOfSevenColumns()
+{
+    QFETCH(QString, column);
+    // The text in the middle of the column, and at the start of a code.
+    if (column == QStringLiteral("编号"))
+        material("XAB7Y");
+    else
+        material("M1", {{column, "XAB7Y"}});
+    material("AB7-001");
+    material("M2", {{"备注", "AB7"}, {"供应商", "AB7"}}); // columns the search leaves alone
+    open();
+    QCOMPARE(grid()->model()->rowCount(), 3);
+    box("syedit")->setFocus();
+    QTest::keyClicks(box("syedit"), "ab7"); // letter case does not matter
+    QCOMPARE(grid()->model()->rowCount(), 2);
+    QStringList found = listedCodes();
+    found.sort();
+    QCOMPARE(found, QStringList({"AB7-001", column == QStringLiteral("编号") ? "XAB7Y" : "M1"}));
+}
+
+void TestSpzl::footerSumsTheListedRows()
+{
+    material("A1", {{"名称", "铝板"}, {"仓库数量", 10.0}, {"进价", 2.5}});
+    material("A2", {{"名称", "铝条"}, {"仓库数量", 4.0}, {"进价", 1.25}});
+    material("B1", {{"名称", "亚克力"}, {"仓库数量", 1.5}, {"进价", 100.0}});
+    open();
+    QCOMPARE(grid()->footerText("单位"), QStringLiteral("合计："));
+    QCOMPARE(grid()->footerText("仓库数量"), QStringLiteral("15.5"));
+    QCOMPARE(grid()->footerText("库存金额"), QStringLiteral("180.00"));
+    box("syedit")->setText(QStringLiteral("铝"));
+    QCOMPARE(grid()->footerText("仓库数量"), QStringLiteral("14"));
+    QCOMPARE(grid()->footerText("库存金额"), QStringLiteral("30.00"));
+    QCOMPARE(grid()->value("库存金额", 0).toDouble(), 25.0);
+}
+
+void TestSpzl::notANumberIsRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("price") << "进价" << "12y" << "进价";
+    QTest::newRow("sale price") << "售价" << "abc" << "售价";
+    QTest::newRow("quantity") << "仓库数量" << "1,2,x" << "仓库数量";
+    QTest::newRow("limit fraction") << "库存上限" << "2.5" << "库存上限";
+    QTest::newRow("limit text") << "库存下限" << "many" << "库存下限";
+}
+
+void TestSpzl::notANumberIsRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, label);
+    material("A1", {{"名称", "铝板"}, {"进价", 3.0}, {"仓库数量", 5.0}});
+    open();
+    press(Qt::Key_F3);
+    QCOMPARE(QApplication::focusWidget(), box("编号"));
+    box(column)->setFocus();
+    QTest::keyClicks(box(column), typed);
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().kind, MessageKind::Error);
+    QVERIFY2(m_messages->lastText().contains(label), qPrintable(m_messages->lastText()));
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Editing);
+    QCOMPARE(QApplication::focusWidget(), box(column));
+    QCOMPARE(stored("A1", "进价").toDouble(), 3.0);
+    QCOMPARE(stored("A1", "仓库数量").toDouble(), 5.0);
+
+    // Fixed, it saves.
+    QTest::keyClicks(box(column), "8");
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(stored("A1", column).toDouble(), 8.0);
+}
+
+void TestSpzl::stockTypedHereReplacesTheFigure()
+{
+    material("A1", {{"仓库数量", 3.0}, {"进价", 2.0}});
+    open();
+    press(Qt::Key_F3);
+    box("仓库数量")->setFocus();
+    box("仓库数量")->selectAll();
+    QTest::keyClicks(box("仓库数量"), "10");
+    press(Qt::Key_F5);
+    QCOMPARE(stored("A1", "仓库数量").toDouble(), 10.0);
+    QCOMPARE(grid()->footerText("仓库数量"), QStringLiteral("10"));
+    QCOMPARE(grid()->footerText("库存金额"), QStringLiteral("20.00"));
+}
+
+void TestSpzl::recordButtonsMoveAndWrite()
+{
+    material("A1", {{"名称", "一"}});
+    material("A2", {{"名称", "二"}});
+    material("A3", {{"名称", "三"}});
+    open();
+    auto click = [this](const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); };
+    press(Qt::Key_F3);
+    QCOMPARE(box("名称")->text(), QStringLiteral("一"));
+    click("BitBtn14");
+    QCOMPARE(box("名称")->text(), QStringLiteral("三"));
+    click("BitBtn12");
+    QCOMPARE(box("名称")->text(), QStringLiteral("二"));
+    box("备注")->setFocus();
+    QTest::keyClicks(box("备注"), "note"); // editing, then moving on writes it
+    click("BitBtn11");
+    QCOMPARE(box("名称")->text(), QStringLiteral("三"));
+    QCOMPARE(stored("A2", "备注").toString(), QStringLiteral("note"));
+    click("BitBtn13");
+    QCOMPARE(box("编号")->text(), QStringLiteral("A1"));
+    QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestSpzl::printListsTheRowsFound()
+{
+    material("A1", {{"名称", "铝板"}, {"仓库数量", 2.0}});
+    material("A2", {{"名称", "铝条"}});
+    material("B1", {{"名称", "亚克力"}});
+    open();
+    int previews = 0;
+    report::ReportPrint::setPreviewRunner([&previews](QWidget *) { ++previews; });
+    box("syedit")->setText(QStringLiteral("铝"));
+    press(Qt::Key_F7);
+    report::ReportPrint::setPreviewRunner({});
+    QCOMPARE(previews, 1);
+    QVERIFY(m_messages->messages().isEmpty());
+
+    auto texts = [this] {
+        const auto layout = m_screen->listPrint().layout(m_screen.get());
+        QStringList t;
+        for (const auto &page : layout->pages)
+            for (const auto &item : page.items)
+                t << item.text;
+        return t;
+    };
+    QStringList printed = texts();
+    QVERIFY(printed.contains("A1"));
+    QVERIFY(printed.contains("A2"));
+    QVERIFY(!printed.contains("B1"));
+    box("syedit")->clear();
+    printed = texts();
+    QVERIFY(printed.contains("B1"));
+}
+
+void TestSpzl::laterScreensSayNotAvailable_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("prices") << int(Qt::Key_F6);
+    QTest::newRow("barcodes") << int(Qt::Key_F8);
+    QTest::newRow("labels") << int(Qt::Key_F9);
+}
+
+void TestSpzl::laterScreensSayNotAvailable()
+{
+    QFETCH(int, key);
+    screens::clear();
+    open();
+    press(Qt::Key(key));
+    QCOMPARE(m_messages->lastText(), screens::kNotAvailable);
+}
+
+QTEST_MAIN(TestSpzl)
+#include "tst_spzl.moc"
