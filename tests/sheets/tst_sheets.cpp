@@ -205,6 +205,7 @@ private slots:
 
     void exportLayout();
     void exportOfEmptyListHasTitleOnly();
+    void exportTitleNotAllowedInNames();
     void exportRowsFromModel();
     void exportNobodyOpensSaysWhere();
     void readerKeepsPositions_data();
@@ -267,6 +268,15 @@ void TestSheets::exportOfEmptyListHasTitleOnly()
     const Sheet sheet = readSheet(path, "商品类别资料");
     QCOMPARE(sheet.rows.size(), 1);
     QCOMPARE(sheet.rows[0].cells, (QVariantList{QVariant(), QVariant(), txt("商品类别资料")}));
+}
+
+void TestSheets::exportTitleNotAllowedInNames()
+{
+    // Characters file systems or Excel refuse in names become '_'.
+    const QString path = exportWorkbook({"材料/库存:资料", {{"名称", "名称"}}, {{txt("灯箱布")}}}, m_db->folder());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("材料_库存_资料.xlsx"));
+    const Sheet sheet = readSheet(path, "材料_库存_资料");
+    QCOMPARE(sheet.rows[0].cell(2), txt("材料/库存:资料"));
 }
 
 void TestSheets::exportRowsFromModel()
