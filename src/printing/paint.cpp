@@ -43,14 +43,43 @@ void drawFrame(QPainter &p, const QRectF &r, const Frame &f)
     side(8, QLineF(r.bottomLeft(), r.bottomRight()), QPointF(0, -1));
 }
 
+// Text with extra space after every character (digit boxes on receipts).
+// Placed character by character: the font's own letter spacing is scaled
+// differently by each paint device.
+void drawSpacedText(QPainter &p, const QRectF &box, Qt::Alignment align, const QString &text, double spacing)
+{
+    const QFontMetricsF fm(p.font());
+    double width = 0;
+    for (QChar c : text)
+        width += fm.horizontalAdvance(c) + spacing;
+    width -= spacing;
+    double x = box.left();
+    if (align & Qt::AlignRight)
+        x = box.right() - width;
+    else if (align & Qt::AlignHCenter)
+        x = box.left() + (box.width() - width) / 2;
+    double y = box.top() + fm.ascent();
+    if (align & Qt::AlignBottom)
+        y = box.bottom() - fm.descent();
+    else if (align & Qt::AlignVCenter)
+        y = box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+    for (QChar c : text) {
+        p.drawText(QPointF(x, y), QString(c));
+        x += fm.horizontalAdvance(c) + spacing;
+    }
+}
+
 void drawText(QPainter &p, const Item &item)
 {
     if (item.fill.isValid())
         p.fillRect(item.rect, item.fill);
-    if (!item.text.isEmpty()) {
-        QFont font = item.font;
-        if (item.charSpacing != 0)
-            font.setLetterSpacing(QFont::AbsoluteSpacing, item.charSpacing);
+    if (!item.text.isEmpty() && item.charSpacing != 0 && item.rotation % 360 == 0) {
+        p.setFont(item.font);
+        p.setPen(item.color);
+        drawSpacedText(p, item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), item.align, item.text,
+                       item.charSpacing);
+    } else if (!item.text.isEmpty()) {
+        const QFont &font = item.font;
         p.setFont(font);
         p.setPen(item.color);
         int flags = int(item.align);

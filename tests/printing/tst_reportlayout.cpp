@@ -6,6 +6,7 @@
 #include "printing/expression.h"
 #include "printing/report.h"
 
+#include <QBuffer>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -81,6 +82,9 @@ private slots:
     void multiColumnBand();
     void stretchedMemoPushesNextBandDown();
     void groupsPrintHeadersAndTotals();
+    void pageObjectsAndPageBreaks();
+    void rollPaperGrowsWithContent();
+    void pictures();
     void refusedTemplates_data();
     void refusedTemplates();
     void oldAndForeignFiles();
@@ -407,6 +411,93 @@ void TestReportLayout::groupsPrintHeadersAndTotals()
     QCOMPARE(textsOf(page, "all"), QStringList{"总计 10"});
     // Order on the page: header, rows, footer of the first group, then the second.
     QVERIFY(page.findAll("gs")[0]->rect.top() < page.findAll("g")[1]->rect.top());
+}
+
+// Objects outside any band print on every page; StartNewPage puts each row
+// on its own page; a page header may skip the first page.
+void TestReportLayout::pageObjectsAndPageBreaks()
+{
+    const QString bands = QStringLiteral(R"(
+<TfrxMemoView Name="mark" Left="500" Top="0" Width="200" Height="20" HAlign="haRight" Text="第[Page#]页"/>
+<TfrxPageHeader Name="PH" Left="0" Top="0" Width="718" Height="30" PrintOnFirstPage="False">
+  <TfrxMemoView Name="cont" Left="0" Top="0" Width="300" Height="30" Text="（续）"/>
+</TfrxPageHeader>
+<TfrxMasterData Name="MD" Left="0" Top="40" Width="718" Height="20" DataSetName="a" StartNewPage="True">
+  <TfrxMemoView Name="d" Left="0" Top="0" Width="300" Height="20" Text="[a.&#34;名称&#34;]"/>
+</TfrxMasterData>)");
+    Report report = fromXml(reportXml(pageXml(bands)));
+    report.setDataset(QStringLiteral("a"), table({"名称"}, {{"一"}, {"二"}, {"三"}}));
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages.size(), size_t(3));
+    const double origin = 10 * kMm;
+    const QStringList names = {"一", "二", "三"};
+    for (int p = 0; p < 3; ++p) {
+        const LaidPage &page = layout.pages[size_t(p)];
+        QCOMPARE(page.find("mark")->text, QStringLiteral("第%1页").arg(p + 1));
+        QCOMPARE(page.find("mark")->rect.topLeft(), QPointF(origin + 500, origin));
+        QCOMPARE(textsOf(page, "d"), QStringList{names[p]});
+        QCOMPARE(bool(page.find("cont")), p > 0);
+        QCOMPARE(page.find("d")->rect.top(), origin + (p > 0 ? 30 : 0));
+    }
+}
+
+void TestReportLayout::rollPaperGrowsWithContent()
+{
+    const QString page = QStringLiteral(
+        "<TfrxReportPage Name=\"P\" PaperWidth=\"80\" PaperHeight=\"100\" LeftMargin=\"3\" RightMargin=\"3\" TopMargin=\"5\" "
+        "BottomMargin=\"5\" EndlessHeight=\"True\">"
+        "<TfrxMasterData Name=\"MD\" Left=\"0\" Top=\"0\" Width=\"280\" Height=\"20\" DataSetName=\"a\">"
+        "<TfrxMemoView Name=\"d\" Left=\"0\" Top=\"0\" Width=\"280\" Height=\"20\" Text=\"[a.&#34;名称&#34;]\"/>"
+        "</TfrxMasterData></TfrxReportPage>");
+    Report report = fromXml(reportXml(page));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << QVariantList{QStringLiteral("第%1行").arg(i + 1)};
+    report.setDataset(QStringLiteral("a"), table({"名称"}, rows));
+    const Layout layout = report.layout();
+    QCOMPARE(layout.pages.size(), size_t(1));
+    QCOMPARE(layout.pages[0].findAll("d").size(), size_t(50));
+    QCOMPARE(layout.pages[0].size.height(), 10 * kMm + 50 * 20);
+    QCOMPARE(layout.pages[0].sizeMm.width(), 80.0);
+}
+
+// A picture stored in the template (after a header naming its class) and
+// one read from a field of the current row.
+void TestReportLayout::pictures()
+{
+    QImage stored(4, 3, QImage::Format_RGB32);
+    stored.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        stored.save(&buffer, "PNG");
+    }
+    const QByteArray propData = (QByteArray("\x09TPngImage", 10) + png).toHex().toUpper();
+    const QString bands = QStringLiteral(
+        "<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"100\">"
+        "<TfrxPictureView Name=\"logo\" Left=\"0\" Top=\"0\" Width=\"80\" Height=\"60\" Picture.PropData=\"%1\"/>"
+        "<TfrxPictureView Name=\"ft\" Left=\"100\" Top=\"0\" Width=\"80\" Height=\"60\" DataField=\"附图\" DataSetName=\"sjdst\"/>"
+        "</TfrxReportTitle>")
+                              .arg(QString::fromLatin1(propData));
+    Report report = fromXml(reportXml(pageXml(bands)));
+    QImage fieldImage(8, 8, QImage::Format_RGB32);
+    fieldImage.fill(Qt::blue);
+    QByteArray fieldPng;
+    {
+        QBuffer buffer(&fieldPng);
+        buffer.open(QIODevice::WriteOnly);
+        fieldImage.save(&buffer, "PNG");
+    }
+    report.setDataset(QStringLiteral("sjdst"), table({"附图"}, {{fieldPng}}));
+    const Layout layout = report.layout();
+    const Item *logo = layout.pages[0].find("logo");
+    QVERIFY(logo);
+    QCOMPARE(logo->image.size(), QSize(4, 3));
+    QCOMPARE(logo->image.pixelColor(0, 0), QColor(Qt::red));
+    const Item *ft = layout.pages[0].find("ft");
+    QVERIFY(ft);
+    QCOMPARE(ft->image.pixelColor(0, 0), QColor(Qt::blue));
 }
 
 void TestReportLayout::refusedTemplates_data()
