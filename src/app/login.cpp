@@ -3,11 +3,12 @@
 #include "app/logincheck.h"
 #include "app/startup.h"
 #include "data/error.h"
+#include "data/sql.h"
+#include "kit/dropdown.h"
 #include "kit/form.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 
-#include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ TLoginForm::TLoginForm(QWidget *parent)
     body->setContentsMargins(28, 20, 28, 12);
     body->setHorizontalSpacing(10);
     body->setVerticalSpacing(12);
-    m_sid = form::labelled(body, 0, 0, QStringLiteral("sid"), QStringLiteral("选择用户："), new QComboBox);
+    m_sid = form::labelled(body, 0, 0, QStringLiteral("sid"), QStringLiteral("选择用户："), new DropDown);
     m_sid->setToolTip(QStringLiteral("右箭头进行选择"));
     m_sid->setMinimumWidth(220);
     auto *listKey = new QLabel(QStringLiteral("F2"));
@@ -67,7 +68,8 @@ TLoginForm::TLoginForm(QWidget *parent)
     buttons->setContentsMargins(28, 0, 28, 12);
     outer->addLayout(buttons);
 
-    addCommand(this, QStringLiteral("用户列表"), QKeySequence(Qt::Key_F2), [this] { dropDownList(); });
+    m_sid->setListFields({QStringLiteral("姓名")});
+    m_sid->bindKey(this, QKeySequence(Qt::Key_F2));
 
     auto *status = new QStatusBar;
     status->setSizeGripEnabled(false);
@@ -76,14 +78,14 @@ TLoginForm::TLoginForm(QWidget *parent)
     status->addWidget(new QLabel(QStringLiteral("用户ID请选择，再输入您的密码。")), 1);
     outer->addWidget(status);
 
-    connect(m_sid, &QComboBox::activated, this, &TLoginForm::picked);
+    connect(m_sid, &DropDown::picked, this, &TLoginForm::picked);
     setMinimumWidth(440);
 }
 
 void TLoginForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_sid->count() == 0)
+    if (!m_sid->isOpen())
         loadOperators();
     m_id->setFocus();
 }
@@ -91,31 +93,21 @@ void TLoginForm::showEvent(QShowEvent *event)
 void TLoginForm::loadOperators()
 {
     try {
-        const QList<login::OperatorEntry> list = login::operatorList();
-        m_sid->clear();
-        for (const login::OperatorEntry &entry : list) {
-            const QString shown = entry.name.isEmpty() ? entry.id : entry.id + QStringLiteral("  ") + entry.name;
-            m_sid->addItem(shown, entry.id);
-        }
-        m_sid->setCurrentIndex(-1);
+        // Only what the list shows: the password hashes stay in the table.
+        m_sid->open(QStringLiteral("工号"),
+                    [](Sql &q) { q.add(QStringLiteral("select 工号, 姓名 from usertable order by 工号")); });
     } catch (const DbError &e) {
         msg::error(e.message(), this);
     }
 }
 
-void TLoginForm::picked(int index)
+void TLoginForm::picked(const QString &id)
 {
-    if (index < 0)
-        return;
-    m_id->setText(m_sid->itemData(index).toString());
+    m_id->setText(id);
     m_password->setFocus();
 }
 
-void TLoginForm::dropDownList()
-{
-    m_sid->setFocus();
-    m_sid->showPopup();
-}
+void TLoginForm::dropDownList() { m_sid->dropDown(); }
 
 void TLoginForm::logIn()
 {

@@ -2,10 +2,11 @@
 
 #include <QDialog>
 
-class QComboBox;
 class QLineEdit;
 
 namespace mz {
+
+class DropDown;
 
 // The login screen: the first screen of the program. On a good operator
 // ID and password it fills the session and closes accepted; Esc closes it
@@ -23,9 +24,9 @@ protected:
 
 private:
     void loadOperators();
-    void picked(int index);
+    void picked(const QString &id);
 
-    QComboBox *m_sid = nullptr;
+    DropDown *m_sid = nullptr;
     QLineEdit *m_id = nullptr;
     QLineEdit *m_password = nullptr;
 };

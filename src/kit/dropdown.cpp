@@ -5,6 +5,8 @@
 #include "kit/messages.h"
 
 #include <QAction>
+#include <QFocusEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -106,6 +108,19 @@ void DropDown::showPopup()
         }
     }
     QComboBox::showPopup();
+}
+
+void DropDown::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (m_dropOnFocus && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        // After the focus change has finished, not inside it.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !view()->isVisible())
+                showPopup();
+        });
+    }
 }
 
 QString DropDown::currentKey() const

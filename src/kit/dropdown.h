@@ -34,6 +34,9 @@ public:
     void setListFields(const QStringList &fields);
     // Re-read the list each time it drops down.
     void setRefreshOnDropDown(bool on) { m_refreshOnDrop = on; }
+    // Drop down as soon as the focus arrives by Tab or Enter (a unit box
+    // that opens its list at once).
+    void setDropDownOnFocus(bool on) { m_dropOnFocus = on; }
 
     // Binds a key on the screen that drops the list down and focuses it
     // (F7, F8...); the key works while the screen is active.
@@ -46,6 +49,9 @@ public:
 
     void showPopup() override;
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 signals:
     // The user picked a row (click, or Enter in the open list).
     void picked(const QString &key);
@@ -57,6 +63,7 @@ private:
     QString m_keyField;
     QStringList m_listFields;
     bool m_refreshOnDrop = false;
+    bool m_dropOnFocus = false;
 };
 
 } // namespace mz

@@ -103,6 +103,21 @@ private slots:
         QVERIFY(screen->isVisible());
     }
 
+    // Enter in the box before it moves on to the list, which opens at once.
+    void dropsDownWhenEnterArrives()
+    {
+        screen->sck->setDropDownOnFocus(true);
+        screen->ck->setFocus();
+        QTest::keyClick(screen->ck, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen->sck);
+        QTRY_VERIFY(screen->sck->view()->isVisible());
+        QTest::keyClick(screen->sck->view(), Qt::Key_Down);
+        QTest::keyClick(screen->sck->view(), Qt::Key_Return);
+        QCOMPARE(screen->ck->text(), "二号仓");
+        QCoreApplication::processEvents(); // anything the focus coming back queued
+        QVERIFY(!screen->sck->view()->isVisible());
+    }
+
     void refreshOnDropDown_data()
     {
         QTest::addColumn<bool>("refresh");
