@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "kit/form.h"
+#include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 
@@ -10,7 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace mz {
@@ -31,11 +32,12 @@ void showOnly(QLineEdit *box)
 const QString kUnsaved = QStringLiteral("资料还没保存,请先保存!");
 const QString kMismatch = QStringLiteral("输入密码不一致,请重新输入!");
 
-QTableWidgetItem *cell(const QString &text)
+QList<QStandardItem *> listRow(const QString &id, const QString &name)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
+    QList<QStandardItem *> row = {new QStandardItem(id), new QStandardItem(name)};
+    for (QStandardItem *item : row)
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return row;
 }
 
 } // namespace
@@ -50,14 +52,16 @@ TAddczForm::TAddczForm(QWidget *parent)
     auto *body = new QHBoxLayout;
     column->addLayout(body, 1);
 
-    m_list = form::add(body, QStringLiteral("DBGridEh1"), new QTableWidget(0, 2), 1);
-    m_list->setHorizontalHeaderLabels({QStringLiteral("工号"), QStringLiteral("姓名")});
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rows = new QStandardItemModel(0, 2, this);
+    m_rows->setHorizontalHeaderLabels({QStringLiteral("工号"), QStringLiteral("姓名")});
+    m_list = form::add(body, QStringLiteral("DBGridEh1"), new Grid, 1);
+    m_list->setTitleSorting(false); // rows stay in the order of the operators they show
+    m_list->setModel(m_rows);
+    m_list->setColumns({{QStringLiteral("工号"), {}, true, true, DisplayFormat::Text, {}, false, 120},
+                        {QStringLiteral("姓名"), {}, true, true}});
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 10);
     m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(0, 120);
 
     auto *boxes = new QFormLayout;
     body->addLayout(boxes, 1);
@@ -78,8 +82,10 @@ TAddczForm::TAddczForm(QWidget *parent)
         {QStringLiteral("BitBtn5"), QStringLiteral("关闭 Esc"), Qt::Key_Escape, [this] { reject(); }},
     }, Qt::AlignRight));
 
-    connect(m_list, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previous, int) { rowChanged(row, previous); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                rowChanged(current.isValid() ? current.row() : -1, previous.isValid() ? previous.row() : -1);
+            });
     connect(m_staffPicker, &QComboBox::activated, this, [this](int index) { pickStaff(index); });
     connect(m_id, &QLineEdit::textEdited, this, [this](const QString &text) { idEdited(text); });
     resize(680, 420);
@@ -123,16 +129,14 @@ void TAddczForm::reload(qint64 selectRowId)
     }
     int select = m_operators.isEmpty() ? -1 : 0;
     {
-        const QSignalBlocker quiet(m_list);
-        m_list->setRowCount(0);
-        m_list->setRowCount(int(m_operators.size()));
+        const QSignalBlocker quiet(m_list->selectionModel());
+        m_rows->setRowCount(0);
         for (int i = 0; i < m_operators.size(); ++i) {
-            m_list->setItem(i, 0, cell(m_operators[i].id));
-            m_list->setItem(i, 1, cell(m_operators[i].name));
+            m_rows->appendRow(listRow(m_operators[i].id, m_operators[i].name));
             if (m_operators[i].rowId == selectRowId)
                 select = i;
         }
-        m_list->setCurrentCell(select, 0);
+        selectRow(select);
     }
     showRow(select);
 }
@@ -154,13 +158,25 @@ void TAddczForm::rowChanged(int row, int previous)
         if (row == previous)
             return;
         {
-            const QSignalBlocker quiet(m_list);
-            m_list->setCurrentCell(previous, 0);
+            const QSignalBlocker quiet(m_list->selectionModel());
+            selectRow(previous);
         }
         msg::warning(kUnsaved, this);
         return;
     }
     showRow(row);
+}
+
+void TAddczForm::selectRow(int row)
+{
+    if (row < 0 || row >= m_rows->rowCount()) {
+        m_list->selectionModel()->clearCurrentIndex();
+        m_list->clearSelection();
+        return;
+    }
+    const QModelIndex at = m_list->model()->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(at);
 }
 
 const operators::Operator *TAddczForm::currentOperator() const
@@ -187,13 +203,11 @@ void TAddczForm::startAdd()
     }
     m_adding = true;
     m_pickedStaff = -1;
-    const int row = m_list->rowCount();
+    const int row = m_rows->rowCount();
     {
-        const QSignalBlocker quiet(m_list);
-        m_list->insertRow(row);
-        m_list->setItem(row, 0, cell({}));
-        m_list->setItem(row, 1, cell({}));
-        m_list->setCurrentCell(row, 0);
+        const QSignalBlocker quiet(m_list->selectionModel());
+        m_rows->appendRow(listRow({}, {}));
+        selectRow(row);
     }
     showRow(row);
     m_password->clear();
@@ -210,7 +224,7 @@ void TAddczForm::idEdited(const QString &text)
     }
     if (!m_adding)
         m_editing = true;
-    if (QTableWidgetItem *item = m_list->item(row, 0))
+    if (QStandardItem *item = m_rows->item(row, 0))
         item->setText(text);
 }
 
@@ -231,8 +245,8 @@ void TAddczForm::pickStaff(int index)
     m_id->setText(s.id);
     m_name->setText(s.name);
     const int row = m_list->currentRow();
-    m_list->item(row, 0)->setText(s.id);
-    m_list->item(row, 1)->setText(s.name);
+    m_rows->item(row, 0)->setText(s.id);
+    m_rows->item(row, 1)->setText(s.name);
     m_password->setFocus();
 }
 

@@ -6,9 +6,11 @@
 
 class QComboBox;
 class QLineEdit;
-class QTableWidget;
+class QStandardItemModel;
 
 namespace mz {
+
+class Grid;
 
 // Adds, saves and deletes the operators who may log in; each is picked
 // from the staff and given a password.
@@ -24,6 +26,7 @@ protected:
 private:
     void reload(qint64 selectRowId = 0);
     void showRow(int row);
+    void selectRow(int row);
     void rowChanged(int row, int previous);
     void startAdd();
     void save();
@@ -34,7 +37,8 @@ private:
     bool passwordsDiffer() const;
     const operators::Operator *currentOperator() const;
 
-    QTableWidget *m_list = nullptr;
+    Grid *m_list = nullptr;
+    QStandardItemModel *m_rows = nullptr;
     QLineEdit *m_id = nullptr;
     QLineEdit *m_name = nullptr;
     QComboBox *m_staffPicker = nullptr;

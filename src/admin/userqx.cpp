@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "kit/form.h"
+#include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 
@@ -38,9 +39,9 @@ void nextColumnInRow(QTableView *grid)
     grid->setFocus(Qt::OtherFocusReason);
 }
 
-class PermissionGrid final : public QTableView {
+class PermissionGrid final : public Grid {
 public:
-    using QTableView::QTableView;
+    using Grid::Grid;
 
     // Hands the text of a cell being typed into to the model.
     void finishEditing()
@@ -60,7 +61,7 @@ protected:
             nextColumnInRow(this);
             return;
         }
-        QTableView::keyPressEvent(event);
+        Grid::keyPressEvent(event);
     }
 };
 
@@ -116,21 +117,27 @@ TuserqxForm::TuserqxForm(QWidget *parent)
     setWindowTitle(QStringLiteral("用户权限设置"));
 
     auto *column = new QVBoxLayout(this);
+    // The model's columns are the table's; the grid shows their titles.
     m_model = new QStandardItemModel(this);
-    QStringList titles = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("职务")};
-    for (const operators::PermissionColumn &p : operators::permissionGrid())
-        titles << p.title;
-    m_model->setHorizontalHeaderLabels(titles);
+    QStringList fields = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("职务")};
+    QList<GridColumn> columns;
+    const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral("测试测试")) + 16;
+    for (const QString &f : fields)
+        columns << GridColumn{f, f, true, false, DisplayFormat::Text, {}, false, textWidth};
+    for (const operators::PermissionColumn &p : operators::permissionGrid()) {
+        fields << p.column;
+        columns << GridColumn{p.column, p.title};
+    }
+    m_model->setHorizontalHeaderLabels(fields);
 
     m_grid = form::add(column, QStringLiteral("DBGridEh1"), new PermissionGrid, 1);
+    m_grid->setTitleSorting(false); // rows stay where the pending changes know them
     m_grid->setModel(m_model);
+    m_grid->setColumns(columns);
     m_grid->setItemDelegate(new EnterDelegate(m_grid));
     keepEnter(m_grid);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 10);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     column->addLayout(form::buttonRow(this,
                                       {{QStringLiteral("BitBtn1"), QStringLiteral("确定 F2"), Qt::Key_F2, [this] { saveAll(); }},
@@ -186,7 +193,6 @@ void TuserqxForm::reload()
 // allows it.
 void TuserqxForm::fitColumns()
 {
-    m_grid->resizeColumnsToContents();
     const int wanted = m_grid->horizontalHeader()->length() + m_grid->verticalHeader()->width()
                        + 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width()
                        + layout()->contentsMargins().left() + layout()->contentsMargins().right();

@@ -6,9 +6,10 @@
 #include <QSet>
 
 class QStandardItemModel;
-class QTableView;
 
 namespace mz {
+
+class Grid;
 
 // The permission grid: every operator with ID, name, position and the
 // eighteen permission flags, edited in place. A changed row is written when
@@ -19,7 +20,7 @@ class TuserqxForm : public QDialog {
 public:
     explicit TuserqxForm(QWidget *parent = nullptr);
 
-    QTableView *grid() const { return m_grid; }
+    Grid *grid() const { return m_grid; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -31,7 +32,7 @@ private:
     void saveAll();
     operators::Operator rowOperator(int row) const;
 
-    QTableView *m_grid = nullptr;
+    Grid *m_grid = nullptr;
     QStandardItemModel *m_model = nullptr;
     QSet<int> m_changed; // model rows edited and not yet written
     bool m_loading = false;

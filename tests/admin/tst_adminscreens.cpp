@@ -6,6 +6,7 @@
 #include "admin/userqx.h"
 #include "admin/ver.h"
 #include "data/sql.h"
+#include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
 #include "support/testdb.h"
@@ -17,7 +18,6 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace mz;
@@ -144,9 +144,9 @@ void TestAdminScreens::addOperatorFromStaff()
     QVERIFY(passwords::verify("Pa55", stored("密码", "0102").toString()));
     QVERIFY(!passwords::verify("pa55", stored("密码", "0102").toString()));
     QVERIFY(!stored("系统设置", "0102").toBool());
-    auto *list = child<QTableWidget>(&screen, "DBGridEh1");
-    QCOMPARE(list->rowCount(), 1);
-    QCOMPARE(list->item(0, 0)->text(), "0102");
+    auto *list = child<QTableView>(&screen, "DBGridEh1");
+    QCOMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), "0102");
     QVERIFY(mm1->text().isEmpty());
 }
 
@@ -177,7 +177,7 @@ void TestAdminScreens::mismatchedPasswordsAreRefused()
     QCOMPARE(m_messages->messages().first().kind, MessageKind::Warning);
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&screen, "mm1"));
     QCOMPARE(operatorCount(), 0);
-    QCOMPARE(child<QTableWidget>(&screen, "DBGridEh1")->rowCount(), key == Qt::Key_F3 ? 1 : 0);
+    QCOMPARE(child<QTableView>(&screen, "DBGridEh1")->model()->rowCount(), key == Qt::Key_F3 ? 1 : 0);
 }
 
 void TestAdminScreens::secondAddNeedsTheFirstSaved()
@@ -188,12 +188,12 @@ void TestAdminScreens::secondAddNeedsTheFirstSaved()
     QTest::keyClicks(child<QLineEdit>(&screen, "gh"), "A01");
     QTest::keyClick(&screen, Qt::Key_F2);
     QCOMPARE(texts(*m_messages), QStringList{"资料还没保存,请先保存!"});
-    QCOMPARE(child<QTableWidget>(&screen, "DBGridEh1")->rowCount(), 1);
+    QCOMPARE(child<QTableView>(&screen, "DBGridEh1")->model()->rowCount(), 1);
     // Saved, the next add is welcome.
     QTest::keyClick(&screen, Qt::Key_F3);
     QTest::keyClick(&screen, Qt::Key_F2);
     QCOMPARE(texts(*m_messages), (QStringList{"资料还没保存,请先保存!", "资料已保存!"}));
-    QCOMPARE(child<QTableWidget>(&screen, "DBGridEh1")->rowCount(), 2);
+    QCOMPARE(child<QTableView>(&screen, "DBGridEh1")->model()->rowCount(), 2);
     QCOMPARE(operatorCount(), 1);
 }
 
@@ -205,7 +205,7 @@ void TestAdminScreens::savingWithoutPasswordKeepsIt()
     operators::add("02", "乙", "设计", "other");
     TAddczForm screen;
     show(&screen);
-    auto *list = child<QTableWidget>(&screen, "DBGridEh1");
+    auto *list = child<QTableView>(&screen, "DBGridEh1");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(child<QLineEdit>(&screen, "gh")->text(), "02");
@@ -227,8 +227,8 @@ void TestAdminScreens::deleteAsksAndKeepsLastAdministrator()
     grant("01", "系统设置", true);
     TAddczForm screen;
     show(&screen);
-    auto *list = child<QTableWidget>(&screen, "DBGridEh1");
-    QCOMPARE(list->currentRow(), 0);
+    auto *list = child<QTableView>(&screen, "DBGridEh1");
+    QCOMPARE(list->currentIndex().row(), 0);
     m_messages->answer(true);
     QTest::keyClick(&screen, Qt::Key_F4);
     QCOMPARE(operatorCount(), 2);
@@ -247,7 +247,7 @@ void TestAdminScreens::deleteAsksAndKeepsLastAdministrator()
     QTest::keyClick(&screen, Qt::Key_F4);
     QCOMPARE(operatorCount(), 1);
     QVERIFY(stored("id", "02").isNull());
-    QCOMPARE(list->rowCount(), 1);
+    QCOMPARE(list->model()->rowCount(), 1);
 }
 
 // Every empty box has its own notice, in the order of the boxes.
