@@ -6,7 +6,9 @@
 #include "admin/userqx.h"
 #include "admin/ver.h"
 #include "app/screens.h"
+#include "masterdata/hykzl.h"
 #include "masterdata/jcscreens.h"
+#include "masterdata/spzl.h"
 
 namespace mz {
 
@@ -29,6 +31,8 @@ void registerProgramScreens()
     add<masterdata::TKhzlForm>("KhzlForm");
     add<masterdata::TGyszlForm>("GyszlForm");
     add<masterdata::TygzlForm>("ygzlForm");
+    add<masterdata::ThykzlForm>("hykzlForm");
+    add<masterdata::TSpzlForm>("SpzlForm");
     // Administration.
     add<TAddczForm>("AddczForm");
     add<TePassForm>("ePassForm");

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "kit/look.h"
 #include "kit/messages.h"
+#include "masterdata/records.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +102,59 @@ void trigger(QWidget *window, const QString &action)
         a->trigger();
 }
 
+// A few materials and customers, so their screens show what a shop sees.
+void seedMasterData()
+{
+    const QList<QStringList> goods = {
+        {"6901234567892", "AL-001", "铝塑板", "3mm", "1220*2440", "板材", "张", "35", "48", "吉祥"},
+        {"6901234567908", "AK-005", "亚克力板", "5mm", "1220*2440", "板材", "张", "120", "168", "华美"},
+        {"6901234567915", "LED-12", "LED模组", "12V", "3灯", "灯具", "个", "1.8", "3.5", "明亮"},
+        {"6901234567922", "PV-080", "PVC发泡板", "8mm", "1220*2440", "板材", "张", "42", "60", "吉祥"},
+        {"6901234567939", "CT-002", "写真布", "户外", "3.2米宽", "耗材", "米", "8.5", "15", "彩虹"},
+        {"6901234567946", "GS-010", "不锈钢字", "201", "10公分", "字类", "个", "6", "12", "恒通"}};
+    const QList<double> stock = {86, 24, 1500, 40, 320, 210};
+    for (int i = 0; i < goods.size(); ++i) {
+        const QStringList &g = goods[i];
+        mz::records::insert(QStringLiteral("goods"),
+                            {{"编号", g[0]}, {"商品编码", g[1]}, {"名称", g[2]}, {"型号", g[3]},
+                             {"规格", g[4]}, {"分类", g[5]}, {"单位", g[6]}, {"进价", g[7].toDouble()},
+                             {"售价", g[8].toDouble()}, {"厂家", g[9]}, {"仓库数量", stock[i]},
+                             {"仓库名称", "总仓"}, {"库存上限", 500}, {"库存下限", 5}});
+    }
+    mz::records::insert(QStringLiteral("cust"), {{"编号", "K001"}, {"名称", "东方酒店"}, {"电话", "13812345678"},
+                                                 {"地址", "人民路18号"}, {"联系人", "李经理"}});
+    mz::records::insert(QStringLiteral("cust"), {{"编号", "K002"}, {"名称", "福满楼餐饮"}, {"电话", "0571-8888123"},
+                                                 {"地址", "解放路6号"}, {"联系人", "陈老板"}});
+}
+
+// The materials screen (browse and detail tabs) and the customer list.
+void masterDataShots(QWidget *main, std::function<void()> then)
+{
+    seedMasterData();
+    whenShown(QStringLiteral("SpzlForm"), [main, then](QWidget *w) {
+        w->setGeometry(w->screen()->availableGeometry());
+        QTimer::singleShot(400, qApp, [main, w, then] {
+            save(w, QStringLiteral("materials-browse.png"));
+            if (auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("sppct")))
+                tabs->setCurrentIndex(1);
+            QTimer::singleShot(200, qApp, [main, w, then] {
+                save(w, QStringLiteral("materials-detail.png"));
+                press(w, Qt::Key_Escape);
+                whenShown(QStringLiteral("KhzlForm"), [then](QWidget *k) {
+                    k->setGeometry(k->screen()->availableGeometry());
+                    QTimer::singleShot(400, qApp, [k, then] {
+                        save(k, QStringLiteral("customers.png"));
+                        press(k, Qt::Key_Escape);
+                        QTimer::singleShot(300, qApp, then);
+                    });
+                });
+                QTimer::singleShot(300, qApp, [main] { trigger(main, QStringLiteral("mi_KhzlForm")); });
+            });
+        });
+    });
+    trigger(main, QStringLiteral("mi_SpzlForm"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,7 +204,7 @@ int main(int argc, char **argv)
                         std::fprintf(stderr, "mozhou-shots: the lock screen did not unlock\n");
                         ++g_failures;
                     }
-                    main->close();
+                    masterDataShots(main, [main] { main->close(); });
                 });
             });
             trigger(main, QStringLiteral("mi_rlog_Form"));

@@ -7,6 +7,7 @@
 #include "masterdata/members.h"
 #include "masterdata/recordlist.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,18 +147,17 @@ TDhlpForm::TDhlpForm(QWidget *parent)
     setObjectName(QStringLiteral("DhlpForm"));
     setWindowTitle(QStringLiteral("积分兑换礼品"));
     auto *column = new QVBoxLayout(this);
-    auto *memberRow = new QHBoxLayout;
-    m_member = form::labelled(memberRow, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit, 1);
+    auto *boxes = new QGridLayout;
+    m_member = form::labelled(boxes, 0, 0, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit);
     m_member->setReadOnly(true);
     m_member->setFocusPolicy(Qt::NoFocus);
     QPalette p = m_member->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     m_member->setPalette(p);
-    column->addLayout(memberRow);
-    auto *pointsRow = new QHBoxLayout;
-    m_points = form::labelled(pointsRow, QStringLiteral("jfedit"), QStringLiteral("兑换礼品所需要的积分"), new QLineEdit, 1);
-    pointsRow->addWidget(new QLabel(QStringLiteral("分")));
-    column->addLayout(pointsRow);
+    m_points = form::labelled(boxes, 1, 0, QStringLiteral("jfedit"), QStringLiteral("兑换礼品所需要的积分"), new QLineEdit);
+    boxes->addWidget(new QLabel(QStringLiteral("分")), 1, 2);
+    boxes->setColumnStretch(1, 1);
+    column->addLayout(boxes);
     column->addStretch();
     column->addLayout(okAndClose(this, [this] { confirm(); }));
     resize(380, 160);

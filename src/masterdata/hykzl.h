@@ -30,6 +30,7 @@ public:
 
 protected:
     QList<form::Button> commands() override;
+    int detailColumns() const override { return 2; }
     void showEvent(QShowEvent *event) override;
 
 private:

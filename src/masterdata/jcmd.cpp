@@ -79,7 +79,8 @@ void TJcMdForm::build()
 
     auto searchRow = [this]() {
         auto *row = new QHBoxLayout;
-        m_search = form::labelled(row, m_names.search, m_names.searchLabel, new QLineEdit, 1);
+        m_search = form::labelled(row, m_names.search, m_names.searchLabel, new QLineEdit);
+        m_search->setMinimumWidth(320);
         keepEnter(m_search);
         if (!searchHint().isEmpty()) {
             auto *hint = new QLabel(searchHint());
@@ -172,8 +173,10 @@ void TJcMdForm::applyGridColumns()
         c.readOnly = true;
         c.format = decimalsOf(g.column) == 2 ? DisplayFormat::Money : DisplayFormat::Text;
         c.footerText = footerText(g.column);
+        // Most texts are far shorter than their column allows: six
+        // characters show a name or a code without crowding out the rest.
         const int chars = std::max(int(g.title.size()),
-                                   std::clamp(schema::columnWidth(m_screen.table, g.column), 4, 10));
+                                   std::clamp(schema::columnWidth(m_screen.table, g.column), 4, 6));
         c.width = em * chars + 16;
         columns << c;
     }

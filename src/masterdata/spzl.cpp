@@ -96,6 +96,11 @@ QString TSpzlForm::footerText(const QString &field) const
 
 void TSpzlForm::listChanged()
 {
+    // Declaring the columns again resets their widths: only when a sum moved.
+    const QStringList sums = {footerText(kStock), footerText(kValue)};
+    if (sums == m_shownSums)
+        return;
+    m_shownSums = sums;
     applyGridColumns();
 }
 

@@ -35,6 +35,8 @@ protected:
 
 private:
     void openScreen(const QString &name);
+
+    QStringList m_shownSums;
 };
 
 } // namespace mz::masterdata
