@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace mz::fmt {
 
@@ -16,9 +17,40 @@ constexpr int kSignificant = 15;
 // Above this the value has no fraction worth rounding at any place we use.
 constexpr double kNoFraction = 1e15;
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 } // namespace
 
+// Most values are nowhere near a half at the place rounded to: then reading
+// them to 15 digits cannot change which way they round, and the result is
+// the whole number of units divided by the power of ten (a division of exact
+// numbers, so the double nearest the decimal, as reading its text gives).
+// Footer sums round every value of a list, so this path has to be quick.
 double round(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0 || std::fabs(value) >= kNoFraction)
+        return value;
+    if (decimals >= 0 && decimals < int(std::size(kPowersOfTen))) {
+        const double scale = kPowersOfTen[decimals];
+        const double units = std::fabs(value) * scale;
+        if (units < 1e13) {
+            const double whole = std::floor(units);
+            const double fraction = units - whole;
+            // What reading to 15 digits and the multiplication may move.
+            const double doubt = units * 1e-14 + 1e-12;
+            if (std::fabs(fraction - 0.5) > doubt) {
+                const double kept = fraction > 0.5 ? whole + 1 : whole;
+                if (kept == 0.0)
+                    return 0.0;
+                const double rounded = kept / scale;
+                return value < 0 ? -rounded : rounded;
+            }
+        }
+    }
+    return detail::roundByText(value, decimals);
+}
+
+double detail::roundByText(double value, int decimals)
 {
     if (!std::isfinite(value) || value == 0.0 || std::fabs(value) >= kNoFraction)
         return value;

@@ -15,6 +15,12 @@ namespace mz::fmt {
 // reading "1.005" expects, not to 1.00 as its binary neighbour would.
 double round(double value, int decimals);
 
+namespace detail {
+// The same rounding always through the 15-digit decimal text; round() takes
+// it only where a value lies too near a half to decide from the binary value.
+double roundByText(double value, int decimals);
+} // namespace detail
+
 QString fixed(double value, int decimals); // "0.00" with decimals = 2
 inline QString money(double value) { return fixed(value, 2); }   // "0.00"
 inline QString oneDecimal(double value) { return fixed(value, 1); } // "0.0"

@@ -1,5 +1,6 @@
 #include "masterdata/recordlist.h"
 
+#include "data/error.h"
 #include "data/sql.h"
 
 #include <QSqlField>
@@ -25,15 +26,27 @@ void RecordList::load(const QStringList &lines, const Parameters &parameters)
         q.bind(name, value);
     q.exec();
 
-    QVector<qint64> ids;
-    QHash<QString, fmt::FooterSum> sums;
+    // Columns found by name once, not on every row of a long list.
+    const QSqlRecord fields = q.record();
+    auto column = [&](const QString &field) {
+        const int index = fields.indexOf(field);
+        if (index < 0)
+            throw DbError(QStringLiteral("没有这个字段: %1").arg(field), q.text());
+        return index;
+    };
+    const int idColumn = column(QStringLiteral("id"));
+    QVector<QPair<int, fmt::FooterSum>> summed;
     for (const QString &f : m_sumFields)
-        sums.insert(f, {});
+        summed.append(qMakePair(column(f), fmt::FooterSum()));
+    QVector<qint64> ids;
     while (q.next()) {
-        ids.append(q.value(QStringLiteral("id")).toLongLong());
-        for (auto it = sums.begin(); it != sums.end(); ++it)
-            it->add(q.value(it.key()).toDouble());
+        ids.append(q.value(idColumn).toLongLong());
+        for (auto &[index, sum] : summed)
+            sum.add(q.value(index).toDouble());
     }
+    QHash<QString, fmt::FooterSum> sums;
+    for (int i = 0; i < m_sumFields.size(); ++i)
+        sums.insert(m_sumFields[i], summed[i].second);
 
     beginResetModel();
     m_lines = lines;

@@ -1,6 +1,9 @@
 #include "data/format.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
 
 using namespace mz;
 
@@ -9,6 +12,7 @@ class TestFormat : public QObject {
 private slots:
     void fixedForms_data();
     void fixedForms();
+    void quickRoundingAgreesWithTheText();
     void grouped_data();
     void grouped();
     void general_data();
@@ -43,6 +47,36 @@ void TestFormat::fixedForms()
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(fmt::fixed(value, decimals), text);
+}
+
+// Rounding decides most values from the binary value alone; whatever it
+// decides must be what reading the value's 15-digit text gives.
+void TestFormat::quickRoundingAgreesWithTheText()
+{
+    QRandomGenerator random(20261212);
+    QList<double> values;
+    for (int i = 0; i < 100000; ++i) {
+        const double magnitude = std::pow(10.0, random.bounded(-6, 13));
+        values << (random.generateDouble() - 0.5) * magnitude;
+    }
+    // Values typed with one digit more than kept: halves in decimal, rarely
+    // halves in binary.
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = random.bounded(0, 5);
+        const qint64 units = random.bounded(qint64(0), qint64(100000000)) * 10 + 5;
+        values << double(units) / std::pow(10.0, decimals + 1);
+        values << -double(units) / std::pow(10.0, decimals + 1);
+        values << double(units) * 0.1 / std::pow(10.0, decimals); // not the nearest double
+    }
+    for (const double v : values) {
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const double quick = fmt::round(v, decimals);
+            const double text = fmt::detail::roundByText(v, decimals);
+            if (quick != text || std::signbit(quick) != std::signbit(text))
+                QFAIL(qPrintable(QStringLiteral("%1 to %2 places: %3 against %4")
+                                     .arg(v, 0, 'g', 17).arg(decimals).arg(quick, 0, 'g', 17).arg(text, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestFormat::grouped_data()
