@@ -9,8 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace mz {
@@ -25,8 +25,16 @@ struct State {
     const Dialect *dialect = &Dialect::sqlite();
     QString path;
     int transactionDepth = 0;
-    std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> statements;
-    std::unordered_set<Statement *> lent;
+    using Shelf = std::vector<std::unique_ptr<Statement>>; // idle statements of one text
+    std::unordered_map<QString, Shelf> statements;
+    // Statements in use by live Sql objects, with the shelf they go back to
+    // (so the text is not looked up twice). A handful at a time: a vector
+    // beats a hash set that allocates on every lending.
+    struct Lent {
+        Statement *statement;
+        Shelf *shelf; // null once the cache was emptied
+    };
+    std::vector<Lent> lent;
 };
 
 State &state()
@@ -74,8 +82,8 @@ void Db::openSqlite(const QString &path, const Options &options)
 
 void Db::close()
 {
-    for (Statement *statement : state().lent)
-        statement->detach();
+    for (const State::Lent &l : state().lent)
+        l.statement->detach();
     state().lent.clear(); // their users delete them when done
     state().statements.clear();
     state().transactionDepth = 0;
@@ -116,29 +124,41 @@ void Db::run(const QString &statement)
 Statement *Db::takeStatement(const QString &text)
 {
     auto &all = state().statements;
-    if (all.size() > std::size_t(kMaxCachedTexts))
+    if (all.size() > std::size_t(kMaxCachedTexts)) {
         all.clear();
-    auto &cached = all[text];
+        for (State::Lent &l : state().lent)
+            l.shelf = nullptr;
+    }
+    State::Shelf &shelf = all[text];
     std::unique_ptr<Statement> statement;
-    if (!cached.empty()) {
-        statement = std::move(cached.back());
-        cached.pop_back();
+    if (!shelf.empty()) {
+        statement = std::move(shelf.back());
+        shelf.pop_back();
     } else {
         statement = Statement::prepare(connection(), text);
     }
-    state().lent.insert(statement.get());
+    state().lent.push_back({statement.get(), &shelf});
     return statement.release();
 }
 
 void Db::returnStatement(const QString &text, Statement *statement)
 {
     std::unique_ptr<Statement> owned(statement);
-    if (state().lent.erase(statement) == 0 || !isOpen())
-        return; // lent out under a connection that has since closed
+    // Closing the connection forgets what it lent: such a statement is
+    // only deleted here.
+    auto &lent = state().lent;
+    const auto it = std::find_if(lent.rbegin(), lent.rend(),
+                                 [statement](const State::Lent &l) { return l.statement == statement; });
+    if (it == lent.rend())
+        return;
+    State::Shelf *shelf = it->shelf;
+    *it = lent.back();
+    lent.pop_back();
     owned->reset();
-    auto &cached = state().statements[text];
-    if (cached.size() < kMaxCachedPerText)
-        cached.push_back(std::move(owned));
+    if (!shelf)
+        shelf = &state().statements[text];
+    if (shelf->size() < kMaxCachedPerText)
+        shelf->push_back(std::move(owned));
 }
 
 int &Db::transactionDepth() { return state().transactionDepth; }

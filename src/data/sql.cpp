@@ -41,7 +41,12 @@ Sql &Sql::add(const QString &line)
 QString Sql::text() const
 {
     // A one-line statement keeps sharing its text: no copy per run.
-    return m_lines.size() == 1 ? m_lines.first() : m_lines.join(QLatin1Char('\n'));
+    if (m_lines.size() == 1)
+        return m_lines.first();
+    QString joined = m_lines.first();
+    for (qsizetype i = 1; i < m_lines.size(); ++i)
+        joined += QLatin1Char('\n') + m_lines[i];
+    return joined;
 }
 
 Sql &Sql::bind(const QString &name, const QVariant &value)

@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <utility>
@@ -53,8 +54,9 @@ public:
 private:
     void release();
 
-    QStringList m_lines;
-    std::vector<std::pair<QString, QVariant>> m_params; // names with their colon
+    QVarLengthArray<QString, 4> m_lines; // most statements are a few lines
+    // Names with their colon; kept inline, as most statements have a few.
+    QVarLengthArray<std::pair<QString, QVariant>, 4> m_params;
     QString m_text;
     Statement *m_statement = nullptr;
     mutable QHash<QString, int> m_fields;

@@ -89,9 +89,7 @@ public:
     void bind(const QString &placeholder, const QVariant &value) override
     {
         alive();
-        const int index = sqlite3_bind_parameter_index(m_stmt, placeholder.toLatin1().constData());
-        if (index == 0)
-            throw DbError(QStringLiteral("语句中没有参数 %1").arg(placeholder), m_text);
+        const int index = parameterIndex(placeholder);
         int rc = SQLITE_OK;
         if (value.isNull()) {
             rc = sqlite3_bind_null(m_stmt, index);
@@ -223,6 +221,20 @@ public:
     }
 
 private:
+    // A reused statement is bound with the same few names every time.
+    int parameterIndex(const QString &placeholder)
+    {
+        for (const auto &[name, index] : m_parameters) {
+            if (name == placeholder)
+                return index;
+        }
+        const int index = sqlite3_bind_parameter_index(m_stmt, placeholder.toLatin1().constData());
+        if (index == 0)
+            throw DbError(QStringLiteral("语句中没有参数 %1").arg(placeholder), m_text);
+        m_parameters.emplace_back(placeholder, index);
+        return index;
+    }
+
     void alive() const
     {
         if (!m_stmt)
@@ -255,6 +267,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     QString m_text;
     std::vector<QString> m_columns;
+    std::vector<std::pair<QString, int>> m_parameters;
     bool m_hasRow = false;
     bool m_pending = false;
     int m_changes = 0;

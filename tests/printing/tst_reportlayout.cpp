@@ -465,15 +465,16 @@ void TestReportLayout::rollPaperGrowsWithContent()
 // one read from a field of the current row.
 void TestReportLayout::pictures()
 {
-    QImage stored(4, 3, QImage::Format_RGB32);
-    stored.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
+    auto png = [](QSize size, Qt::GlobalColor colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        stored.save(&buffer, "PNG");
-    }
-    const QByteArray propData = (QByteArray("\x09TPngImage", 10) + png).toHex().toUpper();
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QByteArray propData = (QByteArray("\x09TPngImage", 10) + png(QSize(4, 3), Qt::red)).toHex().toUpper();
     const QString bands = QStringLiteral(
         "<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"100\">"
         "<TfrxPictureView Name=\"logo\" Left=\"0\" Top=\"0\" Width=\"80\" Height=\"60\" Picture.PropData=\"%1\"/>"
@@ -481,15 +482,7 @@ void TestReportLayout::pictures()
         "</TfrxReportTitle>")
                               .arg(QString::fromLatin1(propData));
     Report report = fromXml(reportXml(pageXml(bands)));
-    QImage fieldImage(8, 8, QImage::Format_RGB32);
-    fieldImage.fill(Qt::blue);
-    QByteArray fieldPng;
-    {
-        QBuffer buffer(&fieldPng);
-        buffer.open(QIODevice::WriteOnly);
-        fieldImage.save(&buffer, "PNG");
-    }
-    report.setDataset(QStringLiteral("sjdst"), table({"附图"}, {{fieldPng}}));
+    report.setDataset(QStringLiteral("sjdst"), table({"附图"}, {{png(QSize(8, 8), Qt::blue)}}));
     const Layout layout = report.layout();
     const Item *logo = layout.pages[0].find("logo");
     QVERIFY(logo);
