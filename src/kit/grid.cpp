@@ -122,7 +122,10 @@ protected:
             if (text.isEmpty())
                 continue;
             painter.setPen(pal.color(QPalette::ButtonText));
-            const Qt::Alignment align = column->footerSum ? Qt::AlignRight : Qt::AlignLeft;
+            // Figures line up with the figures above them, words sit left.
+            double figure = 0;
+            const bool number = column->footerSum || fmt::parseNumber(text, &figure);
+            const Qt::Alignment align = number ? Qt::AlignRight : Qt::AlignLeft;
             painter.drawText(cell.adjusted(4, 0, -5, 0), int(align | Qt::AlignVCenter), text);
         }
     }

@@ -107,6 +107,7 @@ void TJcMdForm::build()
     m_grid->setObjectName(m_names.grid);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setAlternatingRowColors(true);
+    m_grid->horizontalHeader()->setStretchLastSection(true); // a short list fills the width
     browseLayout->addWidget(m_grid, 1);
     addUnderGrid(browseLayout);
     m_pages->addTab(browse, m_screen.browseTab);
@@ -165,6 +166,7 @@ void TJcMdForm::applyGridColumns()
     // Widths from the column's width in the table, so a list keeps its
     // shape whatever rows it holds.
     const int em = m_grid->fontMetrics().horizontalAdvance(QChar(0x6D4B));
+    const int digit = m_grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     QList<mz::GridColumn> columns;
     for (const GridColumn &g : m_screen.grid) {
         mz::GridColumn c;
@@ -174,10 +176,13 @@ void TJcMdForm::applyGridColumns()
         c.format = decimalsOf(g.column) == 2 ? DisplayFormat::Money : DisplayFormat::Text;
         c.footerText = footerText(g.column);
         // Most texts are far shorter than their column allows: six
-        // characters show a name or a code without crowding out the rest.
-        const int chars = std::max(int(g.title.size()),
-                                   std::clamp(schema::columnWidth(m_screen.table, g.column), 4, 6));
+        // characters show a name without crowding out the rest. The code
+        // the list is ordered by is shown whole (a 13-digit barcode).
+        const int width = schema::columnWidth(m_screen.table, g.column);
+        const int chars = std::max(int(g.title.size()), std::clamp(width, 4, 6));
         c.width = em * chars + 16;
+        if (g.column == m_screen.orderBy)
+            c.width = std::max(c.width, digit * width + 16);
         columns << c;
     }
     m_grid->setColumns(columns);
