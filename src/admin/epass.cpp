@@ -1,10 +1,7 @@
 #include "admin/epass.h"
 
-#include "admin/passwords.h"
 #include "app/session.h"
 #include "data/error.h"
-#include "data/schema.h"
-#include "data/sql.h"
 #include "kit/form.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
@@ -34,25 +31,6 @@ QLineEdit *passwordBox(QLineEdit *box)
 {
     box->setEchoMode(QLineEdit::Password);
     return box;
-}
-
-// The logged-in operator's own password changed: the screen lock must ask
-// for the new one from now on.
-void refreshSession(qint64 rowId)
-{
-    const Session &s = Session::current();
-    if (!s.loggedIn() || s.operatorRowId() != rowId)
-        return;
-    Sql q(QStringLiteral("select 密码 from usertable where id = :id"));
-    SessionData d;
-    d.operatorId = s.operatorId();
-    d.operatorName = s.operatorName();
-    d.operatorRowId = rowId;
-    d.passwordHash = q.bind(QStringLiteral("id"), rowId).scalar().toString();
-    d.lockTime = s.lockTime();
-    for (const QString &p : schema::permissionColumns())
-        d.permissions.insert(p, s.may(p));
-    SessionWriter::begin(d);
 }
 
 } // namespace
@@ -181,7 +159,6 @@ void TePassForm::confirm()
     }
     try {
         operators::changePassword(o->rowId, m_old->text(), m_new->text());
-        refreshSession(o->rowId);
     } catch (const DbError &e) {
         msg::error(e.message(), this);
         return;

@@ -1,6 +1,7 @@
 #include "admin/operators.h"
 
 #include "admin/passwords.h"
+#include "app/session.h"
 #include "data/error.h"
 #include "data/schema.h"
 #include "data/sql.h"
@@ -118,16 +119,18 @@ void save(qint64 rowId, const QString &id, const QString &name, const QString &p
           const QString &password)
 {
     checkId(id, rowId);
-    const bool newPassword = !password.trimmed().isEmpty();
+    const QString hashed = password.trimmed().isEmpty() ? QString() : passwords::hash(password);
     Sql q(QStringLiteral("update usertable set 工号 = :gh, 姓名 = :xm, 职务 = :zw"));
-    if (newPassword)
-        q.add(QStringLiteral(", 密码 = :mm")).bind(QStringLiteral("mm"), passwords::hash(password));
+    if (!hashed.isEmpty())
+        q.add(QStringLiteral(", 密码 = :mm")).bind(QStringLiteral("mm"), hashed);
     q.add(QStringLiteral("where id = :id"));
     q.bind(QStringLiteral("gh"), id)
         .bind(QStringLiteral("xm"), name)
         .bind(QStringLiteral("zw"), position)
         .bind(QStringLiteral("id"), rowId)
         .exec();
+    if (!hashed.isEmpty())
+        SessionWriter::passwordChanged(rowId, hashed);
 }
 
 void remove(qint64 rowId)
@@ -145,10 +148,10 @@ void changePassword(qint64 rowId, const QString &oldPassword, const QString &new
     const QString stored = q.bind(QStringLiteral("id"), rowId).scalar().toString();
     if (!passwords::verify(oldPassword, stored))
         throw Error(QStringLiteral("旧密码不正确，请确认！"));
+    const QString hashed = passwords::hash(newPassword);
     Sql update(QStringLiteral("update usertable set 密码 = :mm where id = :id"));
-    update.bind(QStringLiteral("mm"), passwords::hash(newPassword))
-        .bind(QStringLiteral("id"), rowId)
-        .exec();
+    update.bind(QStringLiteral("mm"), hashed).bind(QStringLiteral("id"), rowId).exec();
+    SessionWriter::passwordChanged(rowId, hashed);
 }
 
 void savePermissions(const QList<Operator> &rows)

@@ -33,6 +33,13 @@ void SessionWriter::begin(const SessionData &data)
 
 void SessionWriter::setLockTime(const QString &lockTime) { Session::instance().m_data.lockTime = lockTime; }
 
+void SessionWriter::passwordChanged(qint64 operatorRowId, const QString &passwordHash)
+{
+    Session &s = Session::instance();
+    if (s.m_loggedIn && s.m_data.operatorRowId == operatorRowId)
+        s.m_data.passwordHash = passwordHash;
+}
+
 void SessionWriter::clear()
 {
     Session &s = Session::instance();

@@ -6,7 +6,8 @@
 namespace mz {
 
 // Who is logged in, for the life of the process. Every screen reads it;
-// only a successful login writes it (through SessionWriter).
+// only a successful login writes it (through SessionWriter), apart from the
+// lock time and password hash the operator may change while logged in.
 struct SessionData {
     QString operatorId;        // as typed at login, blanks included
     QString operatorName;
@@ -46,6 +47,9 @@ class SessionWriter {
 public:
     static void begin(const SessionData &data);
     static void setLockTime(const QString &lockTime);
+    // The logged-in operator's password was changed: the screen lock asks
+    // for the new one from now on. Other operators' rows change nothing.
+    static void passwordChanged(qint64 operatorRowId, const QString &passwordHash);
     static void clear();
 };
 

@@ -1,5 +1,6 @@
 #include "admin/operators.h"
 #include "admin/passwords.h"
+#include "app/session.h"
 #include "data/error.h"
 #include "data/sql.h"
 #include "support/testdb.h"
@@ -33,6 +34,7 @@ private slots:
     void addStoresHashAndStaffData();
     void saveKeepsPasswordUnlessRetyped();
     void changePasswordChecksOldOne();
+    void sessionFollowsOwnPasswordChange();
     void lastAdministratorStays();
     void permissionGridRoundTrip();
     void operatorIdFilledAndUnique();
@@ -80,6 +82,29 @@ void TestOperators::changePasswordChecksOldOne()
     QCOMPARE(storedPassword(id), before);
     operators::changePassword(id, "Old", "New");
     QVERIFY(passwords::verify("New", storedPassword(id)));
+}
+
+// The screen lock checks the logged-in operator's password as it is now,
+// whichever screen changed it; another operator's change leaves it alone.
+void TestOperators::sessionFollowsOwnPasswordChange()
+{
+    const qint64 me = operators::add("01", "甲", "", "Mine");
+    const qint64 other = operators::add("02", "乙", "", "Theirs");
+    SessionData d;
+    d.operatorId = "01";
+    d.operatorRowId = me;
+    d.passwordHash = storedPassword(me);
+    SessionWriter::begin(d);
+    operators::changePassword(other, "Theirs", "Changed");
+    operators::save(other, "02", "乙", "", "Again");
+    QVERIFY(Session::current().passwordMatches("Mine"));
+    operators::changePassword(me, "Mine", "Second");
+    QVERIFY(Session::current().passwordMatches("Second"));
+    operators::save(me, "01", "甲", "", "Third");
+    QVERIFY(Session::current().passwordMatches("Third"));
+    operators::save(me, "01", "甲", "", ""); // empty boxes keep the password
+    QVERIFY(Session::current().passwordMatches("Third"));
+    SessionWriter::clear();
 }
 
 void TestOperators::lastAdministratorStays()
