@@ -18,17 +18,6 @@ namespace mz {
 
 namespace {
 
-// A box that shows but never takes what is typed looks like the window
-// behind it, so nobody tries to type there.
-void showOnly(QLineEdit *box)
-{
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    box->setPalette(p);
-}
-
 const QString kUnsaved = QStringLiteral("资料还没保存,请先保存!");
 const QString kMismatch = QStringLiteral("输入密码不一致,请重新输入!");
 
@@ -68,7 +57,7 @@ TAddczForm::TAddczForm(QWidget *parent)
     m_id = form::labelled(boxes, QStringLiteral("gh"), QStringLiteral("工号："));
     form::limitTo(m_id, QStringLiteral("usertable"), QStringLiteral("工号"));
     m_name = form::labelled(boxes, QStringLiteral("xm"), QStringLiteral("姓名："));
-    showOnly(m_name);
+    form::showOnly(m_name);
     m_staffPicker = form::labelled(boxes, QStringLiteral("DBLookupComboBox1"), QStringLiteral("选择员工："), new QComboBox);
     m_password = form::labelled(boxes, QStringLiteral("mm1"), QStringLiteral("密码："));
     m_password->setEchoMode(QLineEdit::Password);

@@ -16,17 +16,6 @@ namespace mz {
 
 namespace {
 
-// A box that shows but never takes what is typed looks like the window
-// behind it, so nobody tries to type there.
-void showOnly(QLineEdit *box)
-{
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    box->setPalette(p);
-}
-
 QLineEdit *passwordBox(QLineEdit *box)
 {
     box->setEchoMode(QLineEdit::Password);
@@ -46,9 +35,9 @@ TePassForm::TePassForm(QWidget *parent)
     column->addLayout(boxes);
     m_picker = form::labelled(boxes, QStringLiteral("DBLookupComboBox1"), QStringLiteral("选择用户："), new QComboBox);
     m_id = form::labelled(boxes, QStringLiteral("ghedit"), QStringLiteral("工号："));
-    showOnly(m_id);
+    form::showOnly(m_id);
     m_name = form::labelled(boxes, QStringLiteral("DBEdit5"), QStringLiteral("姓名："));
-    showOnly(m_name);
+    form::showOnly(m_name);
     m_old = passwordBox(form::labelled(boxes, QStringLiteral("jmm"), QStringLiteral("旧密码：")));
     m_new = passwordBox(form::labelled(boxes, QStringLiteral("xmm"), QStringLiteral("新密码：")));
     m_confirm = passwordBox(form::labelled(boxes, QStringLiteral("qrmm"), QStringLiteral("确认密码：")));

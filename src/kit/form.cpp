@@ -4,6 +4,8 @@
 #include "kit/keys.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 
 namespace mz::form {
@@ -25,6 +27,16 @@ QLineEdit *limitTo(QLineEdit *box, const QString &table, const QString &column)
     const int width = schema::columnWidth(table, column);
     if (width > 0)
         box->setMaxLength(width);
+    return box;
+}
+
+QLineEdit *showOnly(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    box->setPalette(p);
     return box;
 }
 

@@ -74,6 +74,10 @@ Box *add(QBoxLayout *row, const QString &objectName, Box *box = nullptr, int str
 // Limits a text box to the width of the column it edits.
 QLineEdit *limitTo(QLineEdit *box, const QString &table, const QString &column);
 
+// A box that shows but never takes what is typed: it looks like the window
+// behind it, so nobody tries to type there, and the focus passes it by.
+QLineEdit *showOnly(QLineEdit *box);
+
 // One button of a row: its command is bound to `key` on the screen
 // (mz::addCommand), so the key works even when the button is hidden.
 struct Button {

@@ -148,12 +148,8 @@ TDhlpForm::TDhlpForm(QWidget *parent)
     setWindowTitle(QStringLiteral("积分兑换礼品"));
     auto *column = new QVBoxLayout(this);
     auto *boxes = new QGridLayout;
-    m_member = form::labelled(boxes, 0, 0, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit);
-    m_member->setReadOnly(true);
-    m_member->setFocusPolicy(Qt::NoFocus);
-    QPalette p = m_member->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    m_member->setPalette(p);
+    m_member = form::showOnly(
+        form::labelled(boxes, 0, 0, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit));
     m_points = form::labelled(boxes, 1, 0, QStringLiteral("jfedit"), QStringLiteral("兑换礼品所需要的积分"), new QLineEdit);
     boxes->addWidget(new QLabel(QStringLiteral("分")), 1, 2);
     boxes->setColumnStretch(1, 1);
