@@ -1,6 +1,6 @@
 #include "admin/epass.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "data/error.h"
 #include "kit/form.h"
 #include "kit/keys.h"

@@ -1,7 +1,7 @@
 #include "admin/operators.h"
 
-#include "admin/passwords.h"
-#include "app/session.h"
+#include "session/passwords.h"
+#include "session/session.h"
 #include "data/error.h"
 #include "data/schema.h"
 #include "data/sql.h"

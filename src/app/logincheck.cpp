@@ -1,6 +1,6 @@
 #include "app/logincheck.h"
 
-#include "admin/passwords.h"
+#include "session/passwords.h"
 #include "data/clock.h"
 #include "data/error.h"
 #include "data/format.h"

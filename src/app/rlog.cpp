@@ -1,6 +1,6 @@
 #include "app/rlog.h"
 
-#include "app/session.h"
+#include "session/session.h"
 #include "app/startup.h"
 #include "kit/form.h"
 #include "kit/keys.h"

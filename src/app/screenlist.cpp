@@ -5,7 +5,7 @@
 #include "admin/sys.h"
 #include "admin/userqx.h"
 #include "admin/ver.h"
-#include "app/screens.h"
+#include "kit/screens.h"
 #include "masterdata/hykzl.h"
 #include "masterdata/jcscreens.h"
 #include "masterdata/spzl.h"

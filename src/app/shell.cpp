@@ -5,7 +5,7 @@
 #include "app/logincheck.h"
 #include "app/posmain.h"
 #include "app/screenlist.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "data/error.h"
 #include "kit/keys.h"
 #include "kit/messages.h"

@@ -1,7 +1,7 @@
 #include "app/stmform.h"
 
 #include "app/locktime.h"
-#include "app/session.h"
+#include "session/session.h"
 #include "data/error.h"
 #include "kit/form.h"
 #include "kit/messages.h"

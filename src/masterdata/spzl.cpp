@@ -1,7 +1,7 @@
 #include "masterdata/spzl.h"
 
 #include "admin/settings.h"
-#include "app/screens.h"
+#include "kit/screens.h"
 #include "data/error.h"
 #include "data/format.h"
 #include "data/sql.h"

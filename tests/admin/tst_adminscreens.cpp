@@ -1,7 +1,7 @@
 #include "admin/addcz.h"
 #include "admin/epass.h"
 #include "admin/operators.h"
-#include "admin/passwords.h"
+#include "session/passwords.h"
 #include "admin/sys.h"
 #include "admin/userqx.h"
 #include "admin/ver.h"

@@ -1,6 +1,6 @@
 #include "admin/operators.h"
-#include "admin/passwords.h"
-#include "app/session.h"
+#include "session/passwords.h"
+#include "session/session.h"
 #include "data/error.h"
 #include "data/sql.h"
 #include "support/testdb.h"

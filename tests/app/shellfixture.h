@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/passwords.h"
-#include "app/session.h"
+#include "session/passwords.h"
+#include "session/session.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "kit/keys.h"

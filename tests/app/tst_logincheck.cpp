@@ -1,4 +1,4 @@
-#include "admin/passwords.h"
+#include "session/passwords.h"
 #include "app/locktime.h"
 #include "app/logincheck.h"
 #include "data/clock.h"

@@ -2,7 +2,7 @@
 #include "app/logincheck.h"
 #include "app/posmain.h"
 #include "app/screenlist.h"
-#include "app/screens.h"
+#include "kit/screens.h"
 #include "data/clock.h"
 #include "shellfixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/screens.h"
+#include "kit/screens.h"
 #include "data/sql.h"
 #include "kit/grid.h"
 #include "kit/keys.h"

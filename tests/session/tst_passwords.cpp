@@ -1,4 +1,4 @@
-#include "admin/passwords.h"
+#include "session/passwords.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/capitals.h"
+#include "data/capitals.h"
 #include "data/error.h"
 
 #include <QTest>

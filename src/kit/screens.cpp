@@ -1,4 +1,4 @@
-#include "app/screens.h"
+#include "kit/screens.h"
 
 #include "kit/messages.h"
 

@@ -1,6 +1,6 @@
-#include "app/session.h"
+#include "session/session.h"
 
-#include "admin/passwords.h"
+#include "session/passwords.h"
 
 namespace mz {
 
