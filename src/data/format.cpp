@@ -123,12 +123,50 @@ QString general(double value)
     return text;
 }
 
+namespace {
+
+// What an input method may send for the characters of a number: full-width
+// digits, point, minus and comma, the ideographic full stop typed for "."
+// and the ideographic space. Everything else stays as it is.
+QString asciiNumberText(const QString &text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            t += QChar(char16_t(u'0' + (u - 0xFF10)));
+        else if (u == 0xFF0E || u == 0x3002)
+            t += QLatin1Char('.');
+        else if (u == 0xFF0D || u == 0x2212)
+            t += QLatin1Char('-');
+        else if (u == 0xFF0B)
+            t += QLatin1Char('+');
+        else if (u == 0xFF0C)
+            t += QLatin1Char(',');
+        else if (u == 0x3000)
+            t += QLatin1Char(' ');
+        else
+            t += c;
+    }
+    return t;
+}
+
+} // namespace
+
 bool parseNumber(const QString &text, double *value)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
+    // A sign, the whole part either plain or grouped by threes with commas
+    // ("1,234,567"), and an optional fraction. A comma anywhere else would
+    // change what was typed ("12,5" is not 125), so it is refused.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[+-]?(?:\\d+|\\d{1,3}(?:,\\d{3})+)?(?:\\.\\d*)?$"));
+    QString t = asciiNumberText(text).trimmed();
+    if (t.isEmpty() || !pattern.match(t).hasMatch())
         return false;
+    t.remove(QLatin1Char(','));
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))

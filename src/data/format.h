@@ -27,8 +27,12 @@ inline QString oneDecimal(double value) { return fixed(value, 1); } // "0.0"
 QString grouped(double value);   // "##,###,###,###.##": 1234.5 -> "1,234.5"
 QString general(double value);   // shortest form up to 15 significant digits
 
-// Reads a number typed by a user: blanks around it and thousands commas
-// are allowed. Returns false for anything else, including an empty text.
+// Reads a number typed by a user: blanks around it, a sign, one decimal
+// point and commas between groups of three digits of the whole part
+// ("1,234.5"); full-width digits, point and minus from an input method
+// count as their ASCII forms. Returns false for anything else, including
+// an empty text, a misplaced comma ("12,5"), an exponent and NaN or
+// infinity.
 bool parseNumber(const QString &text, double *value);
 
 // Column sums of grids: every value is taken to four decimal places and

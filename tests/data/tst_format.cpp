@@ -147,6 +147,21 @@ void TestFormat::parseNumber_data()
     QTest::newRow("letters") << "12a" << false << 0.0;
     QTest::newRow("chinese") << "十二" << false << 0.0;
     QTest::newRow("infinity") << "inf" << false << 0.0;
+    QTest::newRow("nan") << "nan" << false << 0.0;
+    QTest::newRow("comma as decimal point") << "12,5" << false << 0.0;
+    QTest::newRow("comma in a group of two") << "1,23" << false << 0.0;
+    QTest::newRow("comma after the point") << "1.234,5" << false << 0.0;
+    QTest::newRow("leading comma") << ",123" << false << 0.0;
+    QTest::newRow("two groups") << "1,234,567" << true << 1234567.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("exponent") << "1e5" << false << 0.0;
+    QTest::newRow("only a point") << "." << false << 0.0;
+    QTest::newRow("only a sign") << "-" << false << 0.0;
+    QTest::newRow("fraction only") << ".5" << true << 0.5;
+    QTest::newRow("plus sign") << "+7" << true << 7.0;
+    QTest::newRow("full-width digits") << QString::fromUtf8("\uFF11\uFF12\uFF0E\uFF15") << true << 12.5;
+    QTest::newRow("ideographic full stop") << QString::fromUtf8("3\u30025") << true << 3.5;
+    QTest::newRow("full-width minus and space") << QString::fromUtf8("\u3000\uFF0D2") << true << -2.0;
 }
 
 void TestFormat::parseNumber()
