@@ -71,12 +71,8 @@ TLoginForm::TLoginForm(QWidget *parent)
     m_sid->setListFields({QStringLiteral("姓名")});
     m_sid->bindKey(this, QKeySequence(Qt::Key_F2));
 
-    auto *status = new QStatusBar;
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("提示：")));
     // The list gives the ID; the password is each operator's own.
-    status->addWidget(new QLabel(QStringLiteral("用户ID请选择，再输入您的密码。")), 1);
-    outer->addWidget(status);
+    outer->addWidget(form::hintBar({QStringLiteral("提示："), QStringLiteral("用户ID请选择，再输入您的密码。")}));
 
     connect(m_sid, &DropDown::picked, this, &TLoginForm::picked);
     setMinimumWidth(440);

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/dbpath.h"
+#include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("mozhou"));
     QApplication::setApplicationVersion(QStringLiteral(MZ_VERSION));
     mz::applyLook(app);
+    mz::installChineseTranslations(app);
 
     ConsoleMessages console;
     if (initOnly)

@@ -10,18 +10,23 @@
 #include "data/clock.h"
 #include "data/error.h"
 #include "data/format.h"
+#include "kit/form.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "data/schema.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,38 +49,41 @@ struct Item {
 struct Top {
     QString caption;
     QString objectName;
-    QString permission; // of the whole drop-down; empty when always open
-    QList<Item> items;
+    QList<Item> items; // the drop-down is greyed when none of them may be used
 };
 
 QStringList need(const char *permission) { return {QString::fromUtf8(permission)}; }
 
 const Item separator{};
 
-// The menu bar, caption for caption. The operator, password and permission
-// screens also need 系统设置: whoever may not change the system settings
-// may not hand out accounts or rights either.
+const QString kNotPermitted = QStringLiteral("没有此功能的权限!");
+
+// The menu bar, caption for caption. Each screen needs one permission,
+// whichever way it is reached: the statistics need 统计报表, the master
+// data 基础信息, the system settings 系统设置. The permission grid hands
+// out rights like the operator screen, so both need 系统设置 wherever
+// their entries stand; changing one's own password needs nothing.
 QList<Top> menuEntries()
 {
     return {
-        {QStringLiteral("[业务管理 &A]"), QStringLiteral("N1"), {},
+        {QStringLiteral("[业务管理 &A]"), QStringLiteral("N1"),
          {{QStringLiteral("客户业务制作单"), QStringLiteral("ywdForm"), need("业务管理")},
           {QStringLiteral("制作单收款"), QStringLiteral("skForm"), need("业务管理")},
           separator,
           {QStringLiteral("支出登记"), QStringLiteral("zcdjForm"), need("业务管理")}}},
-        {QStringLiteral("[制作管理 &B ]"), QStringLiteral("N2"), {},
+        {QStringLiteral("[制作管理 &B ]"), QStringLiteral("N2"),
          {{QStringLiteral("制作下单 "), kProductionIssue, need("商品销售")},
           {QStringLiteral("制作下单查询 "), QStringLiteral("spxslocForm"), need("销售记录")},
           separator,
           {QStringLiteral("退货返工 "), QStringLiteral("xsthform"), need("销售退货")},
           {QStringLiteral("退货返工记录查询 "), QStringLiteral("XsthLocForm"), need("销售退货记录")}}},
-        {QStringLiteral("采购管理 &C]"), QStringLiteral("N3"), {},
+        {QStringLiteral("采购管理 &C]"), QStringLiteral("N3"),
          {{QStringLiteral("材料采购"), QStringLiteral("sprkform"), need("商品采购")},
           {QStringLiteral("采购记录查询"), QStringLiteral("sprklocForm"), need("采购记录")},
           separator,
           {QStringLiteral("材料退货"), QStringLiteral("rkthform"), need("采购退货")},
           {QStringLiteral("退货记录查询"), QStringLiteral("rkthlocForm"), need("采购退货记录")}}},
-        {QStringLiteral("[库存管理 &D]"), QStringLiteral("N4"), {},
+        {QStringLiteral("[库存管理 &D]"), QStringLiteral("N4"),
          {{QStringLiteral("材料调拨"), QStringLiteral("SpdbForm"), need("商品调拨")},
           {QStringLiteral("材料调拨查询"), QStringLiteral("spdbLocForm"), need("调拨记录")},
           separator,
@@ -84,46 +92,47 @@ QList<Top> menuEntries()
           separator,
           {QStringLiteral("材料库存及盘点"), QStringLiteral("ckpdForm"), need("库存盘点")},
           {QStringLiteral("采购计划"), QStringLiteral("jhjhForm"), need("进货计划")}}},
-        {QStringLiteral("[统计报表 &E]"), QStringLiteral("N5"), QStringLiteral("统计报表"),
-         {{QStringLiteral("业务收款及提成统计"), QStringLiteral("sklocForm"), {}},
-          {QStringLiteral("支出统计查询"), QStringLiteral("zclocForm"), {}},
-          {QStringLiteral("每日业务制作利润统计表"), QStringLiteral("xslrtjForm"), {}},
-          {QStringLiteral("经营情况及合计利润统计"), QStringLiteral("JytjForm"), {}},
-          {QStringLiteral("材料进销存统计明细表"), QStringLiteral("jxcmxbForm"), {}},
-          {QStringLiteral("材料销售排行榜"), QStringLiteral("xspxbform"), {}},
+        {QStringLiteral("[统计报表 &E]"), QStringLiteral("N5"),
+         {{QStringLiteral("业务收款及提成统计"), QStringLiteral("sklocForm"), need("统计报表")},
+          {QStringLiteral("支出统计查询"), QStringLiteral("zclocForm"), need("统计报表")},
+          {QStringLiteral("每日业务制作利润统计表"), QStringLiteral("xslrtjForm"), need("统计报表")},
+          {QStringLiteral("经营情况及合计利润统计"), QStringLiteral("JytjForm"), need("统计报表")},
+          {QStringLiteral("材料进销存统计明细表"), QStringLiteral("jxcmxbForm"), need("统计报表")},
+          {QStringLiteral("材料销售排行榜"), QStringLiteral("xspxbform"), need("统计报表")},
           separator,
-          {QStringLiteral("用户登录查询"), QStringLiteral("DlLocForm"), {}}}},
-        {QStringLiteral("[基础信息 &F]"), QStringLiteral("N6"), QStringLiteral("基础信息"),
-         {{QStringLiteral("材料资料"), QStringLiteral("SpzlForm"), {}},
-          {QStringLiteral("材料类别"), QStringLiteral("SplbForm"), {}},
-          {QStringLiteral("材料单位"), QStringLiteral("SpdwForm"), {}},
-          {QStringLiteral("仓库资料"), QStringLiteral("CkzlForm"), {}},
+          {QStringLiteral("用户登录查询"), QStringLiteral("DlLocForm"), need("统计报表")}}},
+        {QStringLiteral("[基础信息 &F]"), QStringLiteral("N6"),
+         {{QStringLiteral("材料资料"), QStringLiteral("SpzlForm"), need("基础信息")},
+          {QStringLiteral("材料类别"), QStringLiteral("SplbForm"), need("基础信息")},
+          {QStringLiteral("材料单位"), QStringLiteral("SpdwForm"), need("基础信息")},
+          {QStringLiteral("仓库资料"), QStringLiteral("CkzlForm"), need("基础信息")},
           separator,
-          {QStringLiteral("客户资料"), QStringLiteral("KhzlForm"), {}},
-          {QStringLiteral("供应商资料"), QStringLiteral("GyszlForm"), {}},
-          {QStringLiteral("员工资料"), QStringLiteral("ygzlForm"), {}},
+          {QStringLiteral("客户资料"), QStringLiteral("KhzlForm"), need("基础信息")},
+          {QStringLiteral("供应商资料"), QStringLiteral("GyszlForm"), need("基础信息")},
+          {QStringLiteral("员工资料"), QStringLiteral("ygzlForm"), need("基础信息")},
           separator,
           {QStringLiteral("权限管理"), QStringLiteral("userqxForm"), need("系统设置")}}},
-        {QStringLiteral("[系统设置 &G"), QStringLiteral("N7"), QStringLiteral("系统设置"),
-         {{QStringLiteral("添加删除操作员"), QStringLiteral("AddczForm"), {}},
+        {QStringLiteral("[系统设置 &G"), QStringLiteral("N7"),
+         {{QStringLiteral("添加删除操作员"), QStringLiteral("AddczForm"), need("系统设置")},
           {QStringLiteral("用户密码修改"), QStringLiteral("ePassForm"), {}},
           separator,
-          {QStringLiteral("系统参数设置"), QStringLiteral("SysForm"), {}},
+          {QStringLiteral("系统参数设置"), QStringLiteral("SysForm"), need("系统设置")},
           separator,
-          {QStringLiteral("数据备份"), QStringLiteral("sjbk_form"), {}},
-          {QStringLiteral("数据恢复"), QStringLiteral("sjhf_form"), {}},
+          {QStringLiteral("数据备份"), QStringLiteral("sjbk_form"), need("系统设置")},
+          {QStringLiteral("数据恢复"), QStringLiteral("sjhf_form"), need("系统设置")},
           separator,
-          {QStringLiteral("自动锁定设置"), kLockSettings, {}},
-          {QStringLiteral("锁定系统"), kLock, {}}}},
-        {QStringLiteral("[关于系统 &H]"), QStringLiteral("N8"), {},
+          {QStringLiteral("自动锁定设置"), kLockSettings, need("系统设置")},
+          {QStringLiteral("锁定系统"), kLock, need("系统设置")}}},
+        {QStringLiteral("[关于系统 &H]"), QStringLiteral("N8"),
          {{QStringLiteral("帮助"), kHelp, {}},
           separator,
           {QStringLiteral("版本信息"), QStringLiteral("verForm"), {}}}},
     };
 }
 
-// The keys and picture buttons. A key needs what its menu entry or picture
-// button needs, so a key is never a way round a permission.
+// The keys and picture buttons. A key needs what its menu entry needs, so
+// a key is never a way round a permission; a key or picture button that
+// the operator may not use says so instead of doing nothing.
 struct Key {
     QKeySequence key;
     QString objectName;
@@ -155,21 +164,21 @@ QList<Key> keys()
          QStringLiteral("f6btn"), QStringLiteral("材料调拨F6"), QStringLiteral("调"), QColor(0x4a, 0x7a, 0x3a)},
         {QKeySequence(Qt::Key_F7), QStringLiteral("keyF7"), QStringLiteral("spbfForm"), need("商品报废"),
          QStringLiteral("f7btn"), QStringLiteral("材料报废F7"), QStringLiteral("废"), QColor(0x6b, 0x6f, 0x78)},
-        {QKeySequence(Qt::Key_Home), QStringLiteral("keyHome"), QStringLiteral("ckpdForm"), need("基础信息"),
+        {QKeySequence(Qt::Key_Home), QStringLiteral("keyHome"), QStringLiteral("ckpdForm"), need("库存盘点"),
          QStringLiteral("hbtn"), QStringLiteral("材料库存Home"), QStringLiteral("库"), QColor(0x8c, 0x6d, 0x2c)},
         {QKeySequence(Qt::Key_F1), QStringLiteral("keyF1"), kHelp, {}, {}, QStringLiteral("帮助"), {}, {}},
-        // Member cards are master data; the change of password is an
-        // account matter like the operator screens.
+        // Member cards are master data; every operator may change their
+        // own password.
         {QKeySequence(Qt::Key_F10), QStringLiteral("keyF10"), QStringLiteral("hykzlForm"), need("基础信息"), {},
          QStringLiteral("会员卡资料"), {}, {}},
-        {QKeySequence(Qt::Key_F11), QStringLiteral("keyF11"), QStringLiteral("ePassForm"), need("系统设置"), {},
+        {QKeySequence(Qt::Key_F11), QStringLiteral("keyF11"), QStringLiteral("ePassForm"), {}, {},
          QStringLiteral("修改密码"), {}, {}},
     };
 }
 
 // The picture of a picture button: a coloured tile with the task's first
 // character, drawn so the program needs no image files.
-QIcon tileIcon(const QString &glyph, const QColor &colour)
+QIcon tileIcon(const QString &glyph, const QColor &colour, bool grey = false)
 {
     QIcon icon;
     for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
@@ -178,7 +187,7 @@ QIcon tileIcon(const QString &glyph, const QColor &colour)
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, 0, 128);
-        const QColor c = mode == QIcon::Normal ? colour : QColor(0xb8, 0xbd, 0xc4);
+        const QColor c = mode == QIcon::Normal && !grey ? colour : QColor(0xb8, 0xbd, 0xc4);
         g.setColorAt(0, c.lighter(125));
         g.setColorAt(1, c);
         p.setBrush(g);
@@ -228,6 +237,7 @@ Tmain::Tmain(QWidget *parent)
     buildMenu();
     buildPictureButtons();
     buildKeys();
+    gate(); // nothing is permitted before an operator's permissions apply
     prepareScreen(this);
 
     m_lockTime = new QLabel(this);
@@ -237,6 +247,7 @@ Tmain::Tmain(QWidget *parent)
     m_idleTime->setObjectName(QStringLiteral("tm"));
     m_idleTime->hide();
 
+    form::hintBar({}, statusBar());
     m_operator = new QLabel;
     m_operator->setObjectName(QStringLiteral("operatorLabel"));
     statusBar()->addWidget(m_operator, 1);
@@ -267,18 +278,21 @@ void Tmain::buildMenu()
 {
     QMenuBar *bar = QMainWindow::menuBar();
     bar->setObjectName(QStringLiteral("MMenu"));
+    bar->installEventFilter(this);
     for (const Top &top : menuEntries()) {
         QMenu *menu = bar->addMenu(top.caption);
         menu->setObjectName(top.objectName);
-        if (!top.permission.isEmpty())
-            m_gates.append({menu->menuAction(), {top.permission}});
+        QList<QAction *> items;
         for (const Item &item : top.items) {
             if (item.caption.isEmpty()) {
                 menu->addSeparator();
                 continue;
             }
-            menu->addAction(command(QStringLiteral("mi_") + item.screen, item.caption, item.screen, item.permissions));
+            QAction *entry = command(QStringLiteral("mi_") + item.screen, item.caption, item.screen, item.permissions);
+            menu->addAction(entry);
+            items << entry;
         }
+        m_menus.append({menu->menuAction(), items});
     }
     QAction *exit = bar->addAction(QStringLiteral("[退出 &X]"));
     exit->setObjectName(QStringLiteral("exitItem"));
@@ -320,10 +334,12 @@ void Tmain::buildPictureButtons()
         button->setMinimumWidth(230);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
+        // A task the operator may not use looks greyed, yet a click on it
+        // says why nothing opens.
         button->setStyleSheet(QStringLiteral(
             "QToolButton { color: #1f2d3d; padding: 8px 14px; border-radius: 10px; }"
             "QToolButton:hover { background: rgba(255,255,255,200); }"
-            "QToolButton:disabled { color: #9aa3ad; }"));
+            "QToolButton[forbidden=\"true\"] { color: #9aa3ad; }"));
         button->setProperty("caption", k.caption);
         grid->addWidget(button, placed / 3, placed % 3);
         ++placed;
@@ -340,29 +356,85 @@ void Tmain::buildPictureButtons()
 void Tmain::buildKeys()
 {
     for (const Key &k : keys()) {
-        QAction *action = addCommand(this, k.caption, k.key, [this, screen = k.screen] { openScreen(screen); });
+        QAction *action = addCommand(this, k.caption, k.key,
+                                     [this, screen = k.screen, permissions = k.permissions] {
+                                         if (!allowed(permissions)) {
+                                             msg::warning(kNotPermitted, this);
+                                             return;
+                                         }
+                                         openScreen(screen);
+                                     });
         action->setObjectName(k.objectName);
-        m_gates.append({action, k.permissions});
         if (!k.button.isEmpty()) {
             auto *button = findChild<QToolButton *>(k.button);
             action->setIcon(tileIcon(k.glyph, k.colour));
             button->setDefaultAction(action);
+            m_pictures.append({button, action, k.permissions, tileIcon(k.glyph, k.colour),
+                               tileIcon(k.glyph, k.colour, true)});
+        } else {
+            m_keys.append({action, k.permissions});
         }
     }
-    QAction *esc = addCommand(this, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+    QAction *esc = addCommand(this, QStringLiteral("退出"), QKeySequence(Qt::Key_Escape), [this] { escape(); });
     esc->setObjectName(QStringLiteral("keyEsc"));
+}
+
+bool Tmain::allowed(const QStringList &permissions) const
+{
+    for (const QString &p : permissions) {
+        if (!m_permissions.value(p))
+            return false;
+    }
+    return true;
+}
+
+bool Tmain::permitted(const QString &objectName) const
+{
+    for (const Gate &g : m_gates) {
+        if (g.action->objectName() == objectName)
+            return allowed(g.permissions);
+    }
+    for (const Gate &g : m_keys) {
+        if (g.action->objectName() == objectName)
+            return allowed(g.permissions);
+    }
+    for (const Picture &p : m_pictures) {
+        if (p.button->objectName() == objectName || p.action->objectName() == objectName)
+            return allowed(p.permissions);
+    }
+    return true;
 }
 
 void Tmain::applyPermissions(const Session &session)
 {
-    for (const Gate &g : std::as_const(m_gates)) {
-        bool allowed = true;
-        for (const QString &p : g.permissions)
-            allowed = allowed && session.may(p);
-        g.action->setEnabled(allowed);
-    }
+    m_permissions.clear();
+    for (const QString &p : schema::permissionColumns())
+        m_permissions.insert(p, session.may(p));
+    gate();
     m_lockTime->setText(session.lockTime());
     m_operator->setText(QStringLiteral("操作员：%1  %2").arg(session.operatorId().trimmed(), session.operatorName()));
+}
+
+// Menu entries the operator may not use are greyed, and so is a drop-down
+// none of whose entries may be used. Keys and picture buttons stay live to
+// say that the operator has no such permission; the buttons look greyed.
+void Tmain::gate()
+{
+    for (const Gate &g : std::as_const(m_gates))
+        g.action->setEnabled(allowed(g.permissions));
+    for (const Menu &m : std::as_const(m_menus)) {
+        bool any = false;
+        for (const QAction *item : m.items)
+            any = any || item->isEnabled();
+        m.top->setEnabled(any);
+    }
+    for (const Picture &p : std::as_const(m_pictures)) {
+        const bool forbidden = !allowed(p.permissions);
+        p.button->setProperty("forbidden", forbidden);
+        p.action->setIcon(forbidden ? p.greyIcon : p.icon);
+        p.button->style()->unpolish(p.button);
+        p.button->style()->polish(p.button);
+    }
 }
 
 void Tmain::showEvent(QShowEvent *event)
@@ -382,7 +454,9 @@ void Tmain::showEvent(QShowEvent *event)
 void Tmain::openScreen(const QString &name)
 {
     if (name == kHelp) {
-        help::open();
+        if (!m_help)
+            m_help = new THelpForm(this);
+        m_help->showDocument();
     } else if (name == kLock) {
         lockNow();
     } else if (name == kLockSettings) {
@@ -430,6 +504,34 @@ void Tmain::lockNow()
     m_lock->setGeometry(screen()->geometry());
     m_lock->exec();
     m_idle->restart();
+}
+
+// Esc ends the program at once, unless it is the Esc with which the
+// operator leaves a menu: one that closes a drop-down, leaves the menu
+// bar, or follows a click on a greyed menu that opened nothing.
+void Tmain::escape()
+{
+    if (QApplication::activePopupWidget() || menuBar()->activeAction())
+        return;
+    if (m_menuClick.isValid() && m_menuClick.elapsed() < kMenuClickGraceMs) {
+        m_menuClick.invalidate();
+        return;
+    }
+    close();
+}
+
+bool Tmain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == menuBar()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QAction *hit = menuBar()->actionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (!hit || !hit->isEnabled())
+                m_menuClick.start();
+            else
+                m_menuClick.invalidate();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tmain::confirmExit()

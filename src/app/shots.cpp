@@ -7,6 +7,7 @@
 // Run it with a display (./mz screenshots runs it under xvfb-run).
 #include "app/shell.h"
 #include "app/startup.h"
+#include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
 #include "masterdata/records.h"
@@ -161,6 +162,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     mz::applyLook(app);
+    mz::installChineseTranslations(app);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(g_out);
     Printed printed;

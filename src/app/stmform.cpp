@@ -53,11 +53,8 @@ Tstm_form::Tstm_form(QWidget *parent)
                                     Qt::AlignRight));
     outer->addLayout(body);
 
-    auto *status = new QStatusBar;
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("提示：")));
-    status->addWidget(new QLabel(QStringLiteral("不选设置全部员工，则设置当前登录员工的锁定系统时间。")), 1);
-    outer->addWidget(status);
+    outer->addWidget(form::hintBar(
+        {QStringLiteral("提示："), QStringLiteral("不选设置全部员工，则设置当前登录员工的锁定系统时间。")}));
     setMinimumWidth(460);
 }
 

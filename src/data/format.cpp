@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,26 @@ QString general(double value)
     return text;
 }
 
+QString plain(double value)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return value == 0.0 ? QStringLiteral("0") : QString::number(value);
+    QString text = QString::number(value, 'g', kSignificant);
+    if (!text.contains(QLatin1Char('e')))
+        return text;
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    if (exponent >= 0)
+        return QString::number(value, 'f', 0);
+    // 15 significant digits after the leading zeros, then the zeros that
+    // carry no digit dropped.
+    text = QString::number(value, 'f', std::min(kSignificant - 1 - exponent, 330));
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 namespace {
 
 // What an input method may send for the characters of a number: full-width
@@ -174,6 +195,52 @@ bool parseNumber(const QString &text, double *value)
     if (value)
         *value = v;
     return true;
+}
+
+QString labelName(const QString &label)
+{
+    QString l = label.trimmed();
+    while (l.endsWith(QLatin1Char(':')) || l.endsWith(QChar(0xFF1A)))
+        l.chop(1);
+    return l.trimmed();
+}
+
+QString readNumber(const QString &text, const NumberRule &rule, const QString &label,
+                   std::optional<double> *value)
+{
+    const QString name = labelName(label);
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        if (rule.required)
+            return QStringLiteral("请输入%1!").arg(name);
+        if (value)
+            value->reset();
+        return {};
+    }
+    double v = 0;
+    if (!parseNumber(typed, &v)) {
+        return rule.whole ? QStringLiteral("“%1”必须是整数，“%2”不是有效的整数。").arg(name, typed)
+                          : QStringLiteral("“%1”必须是数字，“%2”不是有效的数字。").arg(name, typed);
+    }
+    if (rule.whole && v != std::floor(v))
+        return QStringLiteral("“%1”必须是整数，“%2”不是有效的整数。").arg(name, typed);
+    constexpr double limit = NumberRule::kLimit;
+    if (v < rule.minimum || v > rule.maximum || std::fabs(v) >= limit) {
+        if (!rule.outOfRange.isEmpty())
+            return rule.outOfRange;
+        if (std::fabs(v) >= limit)
+            return QStringLiteral("“%1”的数值太大了，不能达到一万亿。").arg(name);
+        const bool low = rule.minimum > -limit, high = rule.maximum < limit;
+        if (low && high)
+            return QStringLiteral("“%1”必须在%2到%3之间。").arg(name, plain(rule.minimum), plain(rule.maximum));
+        if (rule.minimum == 0.0)
+            return QStringLiteral("“%1”不能是负数。").arg(name);
+        return v < rule.minimum ? QStringLiteral("“%1”不能小于%2。").arg(name, plain(rule.minimum))
+                                : QStringLiteral("“%1”不能大于%2。").arg(name, plain(rule.maximum));
+    }
+    if (value)
+        *value = v == 0.0 ? 0.0 : v; // no "-0" from a typed "-0"
+    return {};
 }
 
 void FooterSum::add(double value)

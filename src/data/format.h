@@ -6,6 +6,8 @@
 #include <QTime>
 #include <QtGlobal>
 
+#include <optional>
+
 // Number, money, date and time texts, in the one form used everywhere:
 // boxes, grids, prints and the database.
 namespace mz::fmt {
@@ -26,6 +28,11 @@ inline QString money(double value) { return fixed(value, 2); }   // "0.00"
 inline QString oneDecimal(double value) { return fixed(value, 1); } // "0.0"
 QString grouped(double value);   // "##,###,###,###.##": 1234.5 -> "1,234.5"
 QString general(double value);   // shortest form up to 15 significant digits
+// The shortest form up to 15 significant digits without an exponent, as a
+// person types a number: 1E20 is "100000000000000000000", 1.5E-7 is
+// "0.00000015". Grids and boxes show numbers this way, so what a box shows
+// is what its reader takes back.
+QString plain(double value);
 
 // Reads a number typed by a user: blanks around it, a sign, one decimal
 // point and commas between groups of three digits of the whole part
@@ -34,6 +41,36 @@ QString general(double value);   // shortest form up to 15 significant digits
 // an empty text, a misplaced comma ("12,5"), an exponent and NaN or
 // infinity.
 bool parseNumber(const QString &text, double *value);
+
+// What a number box takes besides being a number: its range (both ends
+// included), whole numbers only, whether it may stay empty. Every number
+// typed by a user is also kept below 10^12 in size: beyond that it is a
+// slip of the finger, not a price or a quantity of this shop.
+struct NumberRule {
+    double minimum = -kLimit;
+    double maximum = kLimit;
+    bool whole = false;
+    bool required = false;
+    // Said instead of the usual text when the number is out of range
+    // (the box's own wording); empty for the usual text.
+    QString outOfRange = {};
+
+    static constexpr double kLimit = 1e12; // every number stays below it in size
+    static NumberRule any() { return {}; }
+    static NumberRule notNegative() { return {0.0}; }
+    static NumberRule percent() { return {0.0, 100.0}; }
+    // A whole number that fits an integer column.
+    static NumberRule count(double minimum = -2147483647.0) { return {minimum, 2147483647.0, true}; }
+};
+
+// Reads what was typed into a box labelled `label` ("进价：", the colon is
+// dropped in messages) by its rule. Returns an empty text when the text is
+// taken: *value holds the number, or nothing for an empty box that may
+// stay empty. Otherwise returns the message that says what is wrong.
+QString readNumber(const QString &text, const NumberRule &rule, const QString &label,
+                   std::optional<double> *value);
+// The label as messages name it: blanks and the trailing colon dropped.
+QString labelName(const QString &label);
 
 // Column sums of grids: every value is taken to four decimal places and
 // added as a whole number of ten-thousandths, so long columns add up to

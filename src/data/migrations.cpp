@@ -39,12 +39,21 @@ void ensureVersionTable()
     t.commit();
 }
 
+// Units of up to ten characters ("平方米") for materials, the unit list
+// and the purchase plan, as the document lines have always taken. Text
+// widths are kept by the boxes that edit them (schema::columnWidth), not
+// by the database, so no table changes: the step's number is what tells a
+// program that knows only the first release, whose boxes and prints take
+// two characters, that this database is newer than it.
+void widerUnits() {}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
 {
     static const QList<Migration> steps = {
         {1, QStringLiteral("first release"), createFirstRelease},
+        {2, QStringLiteral("units of up to ten characters"), widerUnits},
     };
     return steps;
 }

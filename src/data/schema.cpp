@@ -140,14 +140,14 @@ QList<Table> buildTables()
     QList<Table> t;
     t << Table{"goods",
                {text("编号", 18), text("名称", 20), dbl("仓库数量"), text("型号", 12),
-                text("规格", 12), text("分类", 12), text("单位", 2), dbl("进价"), dbl("售价"),
+                text("规格", 12), text("分类", 12), text("单位", 10), dbl("进价"), dbl("售价"),
                 dbl("会员价"), dbl("批发价"), lng("库存上限"), lng("库存下限"), text("厂家", 20),
                 text("拼音码", 13), text("五笔码", 13), text("备注", 20), text("其它1", 16),
                 text("其它2", 16), text("其它3", 12), text("供应商", 100), lng("计划数量"),
                 dbl("金额"), text("日期", 50), text("仓库名称", 50), text("商品编码", 50),
                 text("盘点数量", 50), text("产地", 50)}};
     t << Table{"goodslb", {autoNumber("编号"), text("分类", 12)}};
-    t << Table{"goodsdw", {autoNumber("编号"), text("单位", 2)}};
+    t << Table{"goodsdw", {autoNumber("编号"), text("单位", 10)}};
     t << Table{"whouse",
                {text("仓库编号", 50), text("仓库名称", 20), text("负责人", 8), text("地点", 38)}};
     t << Table{"cust", partyColumns(8, 20, 13, 13, 20, 6, 8, 20, 30, 20)};
@@ -194,7 +194,7 @@ QList<Table> buildTables()
     t << Table{"purplan",
                {text("编号", 18), text("名称", 20), dbl("仓库数量"), lng("计划数量"),
                 text("型号", 12), text("规格", 12), text("分类", 12), dbl("进价"), dbl("金额"),
-                text("单位", 2), text("供应商", 100), text("厂家", 20), text("日期")}};
+                text("单位", 10), text("供应商", 100), text("厂家", 20), text("日期")}};
 
     t << Table{"dtemp", {text("日期")}};
     t << Table{"xstemp", {text("日期"), num("销售数量"), num("销售利润")}};

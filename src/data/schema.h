@@ -25,8 +25,10 @@ struct Index {
     QStringList columns;
 };
 
-// The tables of the first release, in creation order. Every table also has
-// the surrogate key `id`, which is not listed here.
+// The tables of the first release, in creation order, with the text
+// widths of the schema's latest version (the boxes keep to the widths; the
+// database does not hold them). Every table also has the surrogate key
+// `id`, which is not listed here.
 const QList<Table> &tables();
 const QList<Index> &indexes();
 

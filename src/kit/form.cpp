@@ -2,11 +2,13 @@
 
 #include "data/schema.h"
 #include "kit/keys.h"
+#include "kit/lengthnote.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace mz::form {
 
@@ -25,8 +27,10 @@ QLabel *label(const QString &text, const QString &boxName, QWidget *box)
 QLineEdit *limitTo(QLineEdit *box, const QString &table, const QString &column)
 {
     const int width = schema::columnWidth(table, column);
-    if (width > 0)
+    if (width > 0) {
         box->setMaxLength(width);
+        noteWhenFull(box);
+    }
     return box;
 }
 
@@ -43,6 +47,9 @@ QLineEdit *showOnly(QLineEdit *box)
 QHBoxLayout *buttonRow(QWidget *screen, const QList<Button> &buttons, Qt::Alignment align)
 {
     auto *row = new QHBoxLayout;
+    // Its own spacing: a row inside a layout without spacing would
+    // otherwise set its buttons edge to edge.
+    row->setSpacing(8);
     if (align & Qt::AlignRight)
         row->addStretch();
     for (const Button &spec : buttons) {
@@ -56,6 +63,20 @@ QHBoxLayout *buttonRow(QWidget *screen, const QList<Button> &buttons, Qt::Alignm
     if (!(align & Qt::AlignRight))
         row->addStretch();
     return row;
+}
+
+QStatusBar *hintBar(const QStringList &texts, QStatusBar *bar)
+{
+    if (!bar)
+        bar = new QStatusBar;
+    bar->setSizeGripEnabled(false);
+    bar->setContentsMargins(10, 0, 10, 0);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto *label = new QLabel(texts[i]);
+        label->setObjectName(QStringLiteral("hint%1").arg(i));
+        bar->addWidget(label, i + 1 == texts.size() ? 1 : 0);
+    }
+    return bar;
 }
 
 } // namespace mz::form

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QPushButton;
+class QStatusBar;
 
 // Small helpers so that a screen's layout reads as a short list of its
 // controls: each control gets its name as objectName in the same call.
@@ -71,7 +73,8 @@ Box *add(QBoxLayout *row, const QString &objectName, Box *box = nullptr, int str
     return box;
 }
 
-// Limits a text box to the width of the column it edits.
+// Limits a text box to the width of the column it edits; a full box says
+// so beside it (see noteWhenFull).
 QLineEdit *limitTo(QLineEdit *box, const QString &table, const QString &column);
 
 // A box that shows but never takes what is typed: it looks like the window
@@ -93,5 +96,10 @@ struct Button {
 // its command with mz::commandOf.
 QHBoxLayout *buttonRow(QWidget *screen, const QList<Button> &buttons,
                        Qt::Alignment align = Qt::AlignLeft);
+
+// A status bar of hints ("提示：", then the hint), kept off the window's
+// edges; the last text takes the room left. Pass a window's own status bar
+// to set it up, or none for a new one.
+QStatusBar *hintBar(const QStringList &texts, QStatusBar *bar = nullptr);
 
 } // namespace mz::form

@@ -280,7 +280,12 @@ void Grid::applyColumns()
                 setColumnWidth(c, column->width);
             m_sized.insert(field);
         } else if (!m_sized.contains(field)) {
-            setColumnWidth(c, std::max(sizeHintForColumn(c), header->sectionSizeHint(c)) + 12);
+            int width = std::max(sizeHintForColumn(c), header->sectionSizeHint(c)) + 12;
+            if (column && column->maxWidth > 0)
+                width = std::min(width, std::max(column->maxWidth, header->sectionSizeHint(c)));
+            if (column && !column->footerText.isEmpty())
+                width = std::max(width, fontMetrics().horizontalAdvance(column->footerText) + 16);
+            setColumnWidth(c, width);
             if (hasRows)
                 m_sized.insert(field);
         }
@@ -396,7 +401,7 @@ QString Grid::formatted(const QVariant &value, DisplayFormat format)
     if (!ok && !fmt::parseNumber(value.toString(), &number))
         return value.toString();
     switch (format) {
-    case DisplayFormat::General: return fmt::general(fmt::round(number, 4));
+    case DisplayFormat::General: return fmt::plain(fmt::round(number, 4));
     case DisplayFormat::Money: return fmt::money(number);
     case DisplayFormat::OneDecimal: return fmt::oneDecimal(number);
     case DisplayFormat::Grouped: return fmt::grouped(number);

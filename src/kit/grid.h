@@ -18,7 +18,7 @@ class GridFooter;
 // How a column shows its numbers (and its footer sum).
 enum class DisplayFormat {
     Text,       // as the model gives it
-    General,    // shortest form: 1.2346, 3
+    General,    // shortest form without an exponent: 1.2346, 3
     Money,      // "0.00"
     OneDecimal, // "0.0"
     Grouped,    // "##,###,###,###.##"
@@ -33,6 +33,7 @@ struct GridColumn {
     QString footerText{};      // e.g. "合计："
     bool footerSum = false;    // the column's sum over all rows
     int width = 0;             // pixels; 0 fits the contents
+    int maxWidth = 0;          // pixels a fitted column stays within; 0 for no limit
 };
 
 class Grid;

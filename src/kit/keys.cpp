@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +21,7 @@ namespace {
 
 const char *const kPrepared = "mzScreenKeys";
 const char *const kKeepEnter = "mzKeepEnter";
+const char *const kEnterTo = "mzEnterTo";
 const char *const kCommand = "mzCommand";
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -131,6 +134,10 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
 
         if (event->type() == QEvent::ShortcutOverride) {
+            // A menu bar being worked with the keyboard takes its own keys
+            // (Esc leaves it): they are not the screen's commands.
+            if (qobject_cast<QMenuBar *>(widget))
+                return false;
             // Key preview: a command key is not the box's to take. Eating
             // the override (without accepting it) lets the shortcut run.
             return isCommandKey(window, key);
@@ -142,6 +149,13 @@ protected:
             return true; // left over by a box: never the default button
         if (widget->property(kKeepEnter).toBool())
             return false;
+        if (auto *to = qobject_cast<QWidget *>(widget->property(kEnterTo).value<QObject *>());
+            to && to->isVisible() && to->isEnabled()) {
+            to->setFocus(Qt::TabFocusReason);
+            if (auto *edit = qobject_cast<QLineEdit *>(to))
+                edit->selectAll();
+            return true;
+        }
         if (qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
             || qobject_cast<QTextEdit *>(widget->parentWidget())
             || qobject_cast<QPlainTextEdit *>(widget->parentWidget()))
@@ -244,5 +258,10 @@ void prepareScreen(QWidget *screen)
 }
 
 void keepEnter(QWidget *box) { box->setProperty(kKeepEnter, true); }
+
+void enterMovesTo(QWidget *from, QWidget *to)
+{
+    from->setProperty(kEnterTo, QVariant::fromValue(static_cast<QObject *>(to)));
+}
 
 } // namespace mz

@@ -66,4 +66,9 @@ void moveToNextColumn(QTableView *table);
 // Lets `box` handle Enter itself (e.g. a box whose Enter runs a search).
 void keepEnter(QWidget *box);
 
+// Enter in `from` moves the focus to `to` instead of the next box: the
+// last box of a form goes back to its first, so Enter never wanders onto a
+// command button and presses it.
+void enterMovesTo(QWidget *from, QWidget *to);
+
 } // namespace mz

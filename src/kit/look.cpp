@@ -3,14 +3,37 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
 namespace mz {
 
+namespace {
+
+// Fusion with room around a button's caption: "导出Excel F6" would
+// otherwise fill its button from edge to edge.
+class Look final : public QProxyStyle {
+public:
+    Look() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
+                           const QWidget *widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_PushButton)
+            size += QSize(2 * kButtonPadding, 4);
+        return size;
+    }
+
+    static constexpr int kButtonPadding = 10;
+};
+
+} // namespace
+
 void applyLook(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new Look);
     // Named explicitly: left to itself Qt may pick Japanese glyph forms.
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPointSize(10);

@@ -1,9 +1,11 @@
 #include "masterdata/hykzl.h"
 
 #include "data/error.h"
+#include "data/format.h"
 #include "kit/form.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "kit/numberbox.h"
 #include "masterdata/members.h"
 #include "masterdata/recordlist.h"
 
@@ -44,18 +46,13 @@ const Screen &memberScreen()
     return s;
 }
 
-// A whole number typed into a box; the message names the box, as the
-// boxes of the record screens do.
-bool wholeNumber(const QString &text, const QString &label, int *value, QWidget *parent)
+// The two dialogs take whole numbers; below one is said by the logic in
+// its own words, beyond an integer column by the number box.
+fmt::NumberRule wholeNumber()
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok) {
-        msg::error(QStringLiteral("“%1”必须是整数，“%2”不是有效的整数。").arg(label, text.trimmed()), parent);
-        return false;
-    }
-    *value = v;
-    return true;
+    fmt::NumberRule rule = fmt::NumberRule::count();
+    rule.required = true;
+    return rule;
 }
 
 QHBoxLayout *okAndClose(QDialog *dialog, std::function<void()> ok)
@@ -131,6 +128,13 @@ void ThykzlForm::changeRate()
         reread();
 }
 
+// A new card earns points at the shop's rate from the start, not only once
+// the screen has been closed.
+records::Values ThykzlForm::valuesForNewRow() const
+{
+    return {{QStringLiteral("换算金额"), members::rate()}};
+}
+
 void ThykzlForm::done(int result)
 {
     try {
@@ -148,21 +152,34 @@ TDhlpForm::TDhlpForm(QWidget *parent)
     setWindowTitle(QStringLiteral("积分兑换礼品"));
     auto *column = new QVBoxLayout(this);
     auto *boxes = new QGridLayout;
+    boxes->setHorizontalSpacing(8);
     m_member = form::showOnly(
         form::labelled(boxes, 0, 0, QStringLiteral("DBEdit1"), QStringLiteral("当前会员："), new QLineEdit));
-    m_points = form::labelled(boxes, 1, 0, QStringLiteral("jfedit"), QStringLiteral("兑换礼品所需要的积分"), new QLineEdit);
+    m_left = form::showOnly(
+        form::labelled(boxes, 1, 0, QStringLiteral("syjfedit"), QStringLiteral("剩余积分："), new QLineEdit));
+    m_left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     boxes->addWidget(new QLabel(QStringLiteral("分")), 1, 2);
+    const QString pointsLabel = QStringLiteral("兑换礼品所需要的积分：");
+    m_points = numberbox::make(form::labelled(boxes, 2, 0, QStringLiteral("jfedit"), pointsLabel, new QLineEdit),
+                               pointsLabel, wholeNumber());
+    boxes->addWidget(new QLabel(QStringLiteral("分")), 2, 2);
     boxes->setColumnStretch(1, 1);
     column->addLayout(boxes);
-    column->addStretch();
+    column->addSpacing(8);
     column->addLayout(okAndClose(this, [this] { confirm(); }));
-    resize(380, 160);
+    setMinimumWidth(400);
 }
 
 bool TDhlpForm::run(qint64 memberId, const QString &name)
 {
     m_memberId = memberId;
     m_member->setText(name);
+    try {
+        m_left->setText(fmt::plain(members::pointsLeft(memberId)));
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return false;
+    }
     m_points->clear();
     m_points->setFocus();
     return exec() == QDialog::Accepted;
@@ -170,13 +187,11 @@ bool TDhlpForm::run(qint64 memberId, const QString &name)
 
 void TDhlpForm::confirm()
 {
-    int points = 0;
-    if (!wholeNumber(m_points->text(), QStringLiteral("兑换礼品所需要的积分"), &points, this)) {
-        m_points->setFocus();
+    double points = 0;
+    if (!numberbox::read(m_points, &points, this))
         return;
-    }
     try {
-        members::exchange(m_memberId, points);
+        members::exchange(m_memberId, qint64(points));
     } catch (const DbError &e) {
         msg::error(e.message(), this);
         return;
@@ -198,12 +213,15 @@ TJfhsForm::TJfhsForm(QWidget *parent)
     column->addWidget(new QLabel(QStringLiteral("会员累计金额换算成积分比例：")));
     auto *rateRow = new QHBoxLayout;
     rateRow->addWidget(new QLabel(QStringLiteral("每")));
-    m_rate = form::add(rateRow, QStringLiteral("zsedit"), new QLineEdit, 1);
+    m_rate = numberbox::make(form::add(rateRow, QStringLiteral("zsedit"), new QLineEdit, 1),
+                             QStringLiteral("换算金额"), wholeNumber());
     rateRow->addWidget(new QLabel(QStringLiteral("元 = 1 分")));
     column->addLayout(rateRow);
-    column->addStretch();
+    column->addSpacing(8);
     column->addLayout(okAndClose(this, [this] { confirm(); }));
-    resize(340, 150);
+    // As tall as what it holds: no empty band above the buttons.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    m_rate->setMinimumWidth(120);
 }
 
 bool TJfhsForm::run()
@@ -221,13 +239,11 @@ bool TJfhsForm::run()
 
 void TJfhsForm::confirm()
 {
-    int rate = 0;
-    if (!wholeNumber(m_rate->text(), QStringLiteral("换算金额"), &rate, this)) {
-        m_rate->setFocus();
+    double rate = 0;
+    if (!numberbox::read(m_rate, &rate, this))
         return;
-    }
     try {
-        members::changeRate(rate);
+        members::changeRate(int(rate));
     } catch (const DbError &e) {
         msg::error(e.message(), this);
         return;

@@ -32,6 +32,7 @@ protected:
     QList<form::Button> commands() override;
     int detailColumns() const override { return 2; }
     void showEvent(QShowEvent *event) override;
+    records::Values valuesForNewRow() const override;
 
 private:
     void reread();
@@ -48,13 +49,15 @@ class TDhlpForm : public QDialog {
 public:
     explicit TDhlpForm(QWidget *parent = nullptr);
 
-    // Shows the dialog for that card; true when points were exchanged.
+    // Shows the dialog for that card with its points left; true when
+    // points were exchanged.
     bool run(qint64 memberId, const QString &name);
 
 private:
     void confirm();
 
     QLineEdit *m_member = nullptr;
+    QLineEdit *m_left = nullptr;
     QLineEdit *m_points = nullptr;
     qint64 m_memberId = 0;
 };

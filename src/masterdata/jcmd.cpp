@@ -6,6 +6,7 @@
 #include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "kit/numberbox.h"
 #include "masterdata/recordlist.h"
 #include "masterdata/records.h"
 #include "data/sql.h"
@@ -13,15 +14,19 @@
 #include "sheets/import.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mz::masterdata {
 
@@ -33,8 +38,21 @@ QString boxText(const QVariant &v)
         return {};
     const int type = v.typeId();
     if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int)
-        return fmt::general(v.toDouble());
+        return fmt::plain(v.toDouble());
     return v.toString();
+}
+
+// A box as wide as what its column holds: a two-character unit does not
+// stretch across the screen, a long address does not run off it.
+int boxWidth(const QWidget *box, int characters, bool number)
+{
+    const QFontMetrics m = box->fontMetrics();
+    const int frame = 16;
+    if (number)
+        return m.horizontalAdvance(QStringLiteral("0")) * 14 + frame; // to 999,999,999,999.99
+    const int em = m.horizontalAdvance(QChar(0x6D4B));
+    const int shown = characters > 0 ? std::clamp(characters, 3, 24) : 16;
+    return em * shown + frame;
 }
 
 } // namespace
@@ -118,24 +136,43 @@ void TJcMdForm::build()
     auto *boxes = new QGridLayout;
     const int perRow = std::max(1, detailColumns());
     const int rows = int((m_screen.boxes.size() + perRow - 1) / perRow);
+    QLineEdit *firstBox = nullptr;
+    QLineEdit *lastBox = nullptr;
     for (int i = 0; i < m_screen.boxes.size(); ++i) {
         const DetailBox &b = m_screen.boxes[i];
         // Down the first column, then the next, as a form is read.
         const int row = i % rows;
-        const int column = (i / rows) * 3;
+        const int column = (i / rows) * 4;
         QLineEdit *edit = form::labelled(boxes, row, column, b.column, b.label, new QLineEdit);
-        form::limitTo(edit, m_screen.table, b.column);
-        edit->setMinimumWidth(200);
+        const bool number = records::isNumeric(m_screen.table, b.column);
+        if (number)
+            numberbox::make(edit, b.label, records::numberRule(m_screen.table, b.column));
+        else
+            form::limitTo(edit, m_screen.table, b.column);
+        edit->setFixedWidth(boxWidth(edit, schema::columnWidth(m_screen.table, b.column), number));
         if (!b.suffix.isEmpty())
             boxes->addWidget(new QLabel(b.suffix), row, column + 2);
         m_boxes.insert(b.column, edit);
-        connect(edit, &QLineEdit::textEdited, this, [this] {
-            if (!m_filling)
-                startEditing();
+        connect(edit, &QLineEdit::textEdited, this, [this, column = b.column](const QString &text) {
+            if (m_filling)
+                return;
+            startEditing();
+            showTyped(column, text);
         });
+        if (!firstBox)
+            firstBox = edit;
+        lastBox = edit;
     }
-    for (int c = 0; c < perRow; ++c)
-        boxes->setColumnStretch(c * 3 + 1, 1);
+    // Enter on the last box goes back to the first (on a screen of one box,
+    // stays there), never on to a button.
+    if (lastBox)
+        enterMovesTo(lastBox, firstBox);
+    // Labels and boxes keep to the left; the room left over lies after
+    // each column of boxes, where a full box's note shows.
+    for (int c = 0; c < perRow; ++c) {
+        boxes->setColumnMinimumWidth(c * 4 + 3, 24);
+        boxes->setColumnStretch(c * 4 + 3, 1);
+    }
     detailLayout->addLayout(boxes);
     addToDetail(detailLayout);
     detailLayout->addStretch(1);
@@ -163,10 +200,10 @@ void TJcMdForm::build()
 
 void TJcMdForm::applyGridColumns()
 {
-    // Widths from the column's width in the table, so a list keeps its
-    // shape whatever rows it holds.
+    // Each column as wide as what it holds, within a limit, so a short code
+    // leaves room for names and telephone numbers and a long remark does
+    // not push everything else out of sight.
     const int em = m_grid->fontMetrics().horizontalAdvance(QChar(0x6D4B));
-    const int digit = m_grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     QList<mz::GridColumn> columns;
     for (const GridColumn &g : m_screen.grid) {
         mz::GridColumn c;
@@ -175,14 +212,7 @@ void TJcMdForm::applyGridColumns()
         c.readOnly = true;
         c.format = decimalsOf(g.column) == 2 ? DisplayFormat::Money : DisplayFormat::Text;
         c.footerText = footerText(g.column);
-        // Most texts are far shorter than their column allows: six
-        // characters show a name without crowding out the rest. The code
-        // the list is ordered by is shown whole (a 13-digit barcode).
-        const int width = schema::columnWidth(m_screen.table, g.column);
-        const int chars = std::max(int(g.title.size()), std::clamp(width, 4, 6));
-        c.width = em * chars + 16;
-        if (g.column == m_screen.orderBy)
-            c.width = std::max(c.width, digit * width + 16);
+        c.maxWidth = em * 14 + 16;
         columns << c;
     }
     m_grid->setColumns(columns);
@@ -238,7 +268,7 @@ void TJcMdForm::search()
         // The list is read again; the row being edited is written first so
         // that nothing typed is lost. A refused value keeps the list as it is.
         qint64 written = 0;
-        if (!post(&written))
+        if (post(&written) == Posted::Refused)
             return;
     }
     try {
@@ -314,9 +344,11 @@ void TJcMdForm::add()
         return;
     if (m_mode != Mode::Browse) {
         qint64 written = 0;
-        if (!post(&written))
+        const Posted posted = post(&written);
+        if (posted == Posted::Refused)
             return;
-        afterWrite(written);
+        if (posted == Posted::Written)
+            afterWrite(written);
     }
     m_moving = true;
     selectRow(m_list->appendBlank());
@@ -378,30 +410,50 @@ bool TJcMdForm::save()
     if (!m_list || m_mode == Mode::Browse)
         return false;
     qint64 written = 0;
-    if (!post(&written))
+    switch (post(&written)) {
+    case Posted::Refused:
         return false;
+    case Posted::Dropped:
+        msg::info(QStringLiteral("新记录中没有输入任何资料，没有保存。"), this);
+        return false;
+    case Posted::Written:
+        break;
+    }
     afterWrite(written);
     msg::info(m_screen.savedMessage, this);
     return true;
 }
 
-bool TJcMdForm::post(qint64 *written)
+TJcMdForm::Posted TJcMdForm::post(qint64 *written)
 {
+    *written = 0;
+    if (m_mode == Mode::Adding && nothingTyped()) {
+        // A new row with every box empty is no record: it is dropped, never
+        // written as a row of empty columns.
+        dropNewRow();
+        return Posted::Dropped;
+    }
     records::Values values;
     for (const DetailBox &b : m_screen.boxes) {
         QLineEdit *edit = m_boxes.value(b.column);
+        if (numberbox::isNumberBox(edit)) {
+            std::optional<double> number;
+            if (!numberbox::read(edit, &number, this))
+                return Posted::Refused;
+        }
         try {
             values << qMakePair(b.column, records::fromText(m_screen.table, b.column, b.label, edit->text()));
         } catch (const Error &e) {
-            msg::error(e.message(), this);
             showDetail();
+            msg::error(e.message(), this);
             edit->setFocus();
             edit->selectAll();
-            return false;
+            return Posted::Refused;
         }
     }
     try {
         if (m_mode == Mode::Adding) {
+            values << valuesForNewRow();
             *written = records::insert(m_screen.table, values);
         } else {
             records::update(m_screen.table, m_editId, values);
@@ -409,11 +461,46 @@ bool TJcMdForm::post(qint64 *written)
         }
     } catch (const Error &e) {
         msg::error(e.message(), this);
-        return false;
+        return Posted::Refused;
     }
     m_mode = Mode::Browse;
     m_editId = 0;
+    return Posted::Written;
+}
+
+bool TJcMdForm::nothingTyped() const
+{
+    for (const QLineEdit *edit : m_boxes) {
+        if (!edit->text().trimmed().isEmpty())
+            return false;
+    }
     return true;
+}
+
+void TJcMdForm::dropNewRow()
+{
+    m_mode = Mode::Browse;
+    m_editId = 0;
+    if (!m_list->hasBlank())
+        return;
+    const bool onIt = currentRow() == m_list->rowCount() - 1;
+    m_moving = true;
+    m_list->dropBlank();
+    if (onIt)
+        selectRow(m_list->rowCount() - 1);
+    m_moving = false;
+    listChanged();
+}
+
+void TJcMdForm::showTyped(const QString &column, const QString &text)
+{
+    if (m_mode == Mode::Browse)
+        return;
+    QVariant shown = text;
+    double number = 0;
+    if (numberbox::isNumberBox(m_boxes.value(column)) && fmt::parseNumber(text, &number))
+        shown = number;
+    m_list->setShown(m_mode == Mode::Adding ? 0 : m_editId, column, shown);
 }
 
 void TJcMdForm::afterWrite(qint64 select)
@@ -426,6 +513,18 @@ void TJcMdForm::afterWrite(qint64 select)
         msg::error(e.message(), this);
     }
     int row = m_list->rowOf(select);
+    if (row < 0 && select > 0 && m_search && !m_search->text().isEmpty()) {
+        // The row just written does not match the quick search: the search
+        // clears, so the row stays in sight instead of vanishing.
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+        try {
+            m_list->load(listLines(m_screen, false), {});
+        } catch (const Error &e) {
+            msg::error(e.message(), this);
+        }
+        row = m_list->rowOf(select);
+    }
     if (row < 0)
         row = std::min(was, m_list->rowCount() - 1);
     selectRow(row);
@@ -454,13 +553,20 @@ void TJcMdForm::currentChanged(int row, int previous)
     if (leavingEdited && row != previous) {
         const qint64 target = m_list->id(row);
         qint64 written = 0;
-        if (!post(&written)) {
+        switch (post(&written)) {
+        case Posted::Refused:
             m_moving = true;
             selectRow(previous);
             m_moving = false;
             return;
+        case Posted::Dropped:
+            showRow(currentRow());
+            listChanged();
+            return;
+        case Posted::Written:
+            afterWrite(target ? target : written);
+            return;
         }
-        afterWrite(target ? target : written);
         return;
     }
     showRow(row);
@@ -511,7 +617,7 @@ void TJcMdForm::importList()
     // the import, and nothing typed may be lost.
     if (m_mode != Mode::Browse) {
         qint64 written = 0;
-        if (!post(&written))
+        if (post(&written) == Posted::Refused)
             return;
     }
     const QString path = files::open(this, QStringLiteral("导入Excel"), {},

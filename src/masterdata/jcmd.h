@@ -2,6 +2,7 @@
 
 #include "kit/form.h"
 #include "masterdata/catalog.h"
+#include "masterdata/records.h"
 #include "sheets/import.h"
 
 #include <QDialog>
@@ -41,10 +42,13 @@ struct JcMdNames {
 // needs to, other commands or names; it does not rebuild the layout.
 //
 // A row being added or edited is written by save, or silently when the
-// cursor moves to another row. A value that does not fit its column is
-// refused with a message and the row stays in edit mode. Closing writes
-// nothing and discards nothing: the screen is kept, and the row stays in
-// edit mode until it is saved, moved off or deleted.
+// cursor moves to another row; the list shows what is typed as it is
+// typed. A new row into which nothing was typed is dropped, never written.
+// A value that does not fit its column is refused with a message and the
+// row stays in edit mode. A written row that the quick search would hide
+// clears the search. Closing writes nothing and discards nothing: the
+// screen is kept, and the row stays in edit mode until it is saved, moved
+// off or deleted.
 class TJcMdForm : public QDialog {
     Q_OBJECT
 public:
@@ -94,6 +98,9 @@ protected:
     // Sum the list keeps for the footer.
     virtual QStringList sumFields() const { return {}; }
     virtual int decimalsOf(const QString &) const { return -1; }
+    // Columns a new row gets besides what was typed (member cards: the
+    // shop's spending per point).
+    virtual records::Values valuesForNewRow() const { return {}; }
 
     void showEvent(QShowEvent *event) override;
 
@@ -111,14 +118,21 @@ protected:
     bool moveTo(int row);
 
 private:
+    enum class Posted { Written, Dropped, Refused };
+
     void openList();
     void loadList(bool withSearch);
     void showRow(int row);
     void clearBoxes();
     void startEditing();
-    // Writes the row being added or edited; false (after a message) when a
-    // value was refused or the database failed. Returns the written id.
-    bool post(qint64 *written = nullptr);
+    // Writes the row being added or edited and gives its id; Refused
+    // (after a message) when a value was refused or the database failed,
+    // Dropped when the row was new and nothing was typed into it.
+    Posted post(qint64 *written);
+    bool nothingTyped() const;
+    void dropNewRow();
+    // What was typed into a box, shown in the list's row at once.
+    void showTyped(const QString &column, const QString &text);
     void afterWrite(qint64 select);
     void currentChanged(int row, int previous);
     void selectRow(int row);

@@ -36,10 +36,10 @@ double pointsLeft(qint64 rowId)
     return q.bind(QStringLiteral("id"), rowId).scalar().toDouble();
 }
 
-void exchange(qint64 rowId, int points)
+void exchange(qint64 rowId, qint64 points)
 {
     if (points < 1)
-        throw Error(QStringLiteral("请输入兑换礼品所需要的积分!"));
+        throw Error(QStringLiteral("兑换礼品所需要的积分必须是大于0的整数!"));
     Transaction t;
     if (pointsLeft(rowId) < points)
         throw Error(QStringLiteral("该会员剩余积分不够兑换礼品!"));

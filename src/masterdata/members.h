@@ -22,7 +22,7 @@ double pointsLeft(qint64 rowId);
 
 // Exchanges points for a gift. Throws mz::Error "该会员剩余积分不够兑换礼品!"
 // when the card has fewer points left, and for a count below one.
-void exchange(qint64 rowId, int points);
+void exchange(qint64 rowId, qint64 points);
 
 // Sets the shop's spending per point and gives every card that rate, in one
 // transaction. Throws mz::Error for a rate below one (a rate of 0 would

@@ -55,6 +55,8 @@ void RecordList::load(const QStringList &lines, const Parameters &parameters)
     m_sums = std::move(sums);
     m_blank = false;
     m_pages.clear();
+    m_shownId = -1;
+    m_shown.clear();
     endResetModel();
 }
 
@@ -96,6 +98,31 @@ double RecordList::sum(const QString &field) const
     return m_sums.value(field).value();
 }
 
+void RecordList::setShown(qint64 id, const QString &field, const QVariant &value)
+{
+    if (id != m_shownId) {
+        clearShown();
+        m_shownId = id;
+    }
+    m_shown.insert(field.toLower(), value);
+    const int row = id == 0 ? (m_blank ? int(m_ids.size()) : -1) : rowOf(id);
+    for (int c = 0; row >= 0 && c < m_columns.size(); ++c) {
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            emit dataChanged(index(row, c), index(row, c), {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+void RecordList::clearShown()
+{
+    if (m_shownId < 0)
+        return;
+    const int row = m_shownId == 0 ? (m_blank ? int(m_ids.size()) : -1) : rowOf(m_shownId);
+    m_shownId = -1;
+    m_shown.clear();
+    if (row >= 0 && !m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
 int RecordList::appendBlank()
 {
     const int row = int(m_ids.size());
@@ -112,6 +139,10 @@ void RecordList::dropBlank()
     if (!m_blank)
         return;
     const int row = int(m_ids.size());
+    if (m_shownId == 0) {
+        m_shownId = -1;
+        m_shown.clear();
+    }
     beginRemoveRows({}, row, row);
     m_blank = false;
     endRemoveRows();
@@ -132,7 +163,9 @@ QVariant RecordList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.column() >= m_columns.size())
         return {};
     const Column &c = m_columns[index.column()];
-    const QVariant v = value(index.row(), c.field);
+    const bool shown = m_shownId >= 0 && (role == Qt::DisplayRole || role == Qt::EditRole)
+                       && id(index.row()) == m_shownId && m_shown.contains(c.field.toLower());
+    const QVariant v = shown ? m_shown.value(c.field.toLower()) : value(index.row(), c.field);
     switch (role) {
     case Qt::DisplayRole: {
         if (v.isNull())
@@ -140,7 +173,7 @@ QVariant RecordList::data(const QModelIndex &index, int role) const
         const int type = v.typeId();
         if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
             const double d = v.toDouble();
-            return c.decimals >= 0 ? fmt::fixed(d, c.decimals) : fmt::general(d);
+            return c.decimals >= 0 ? fmt::fixed(d, c.decimals) : fmt::plain(d);
         }
         return v.toString();
     }

@@ -50,6 +50,12 @@ public:
     QVariant value(int row, const QString &field) const;
     double sum(const QString &field) const;
 
+    // What the boxes hold for one row being edited (id 0: the new row),
+    // shown in its place before it is written. Reading the list again, or
+    // dropping the new row, forgets it.
+    void setShown(qint64 id, const QString &field, const QVariant &value);
+    void clearShown();
+
     // An empty row at the end of the list, for a record being added.
     int appendBlank();
     bool hasBlank() const { return m_blank; }
@@ -84,6 +90,8 @@ private:
     QVector<qint64> m_ids;
     QHash<QString, fmt::FooterSum> m_sums;
     bool m_blank = false;
+    qint64 m_shownId = -1; // the row whose boxes are being typed into
+    QHash<QString, QVariant> m_shown; // lower-case field -> value
 
     mutable QHash<QString, int> m_fieldIndex; // lower-case field -> position in a row
     mutable QHash<int, QVector<Row>> m_pages;

@@ -5,7 +5,8 @@
 #include "data/schema.h"
 #include "data/sql.h"
 
-#include <cmath>
+#include <initializer_list>
+#include <optional>
 
 namespace mz::records {
 
@@ -29,45 +30,68 @@ const schema::Column *findColumn(const QString &table, const QString &column)
     throw Error(QStringLiteral("数据表 %1 没有字段 %2").arg(table, column));
 }
 
-QString cleanLabel(const QString &label)
+bool numeric(ColumnType type)
 {
-    QString l = label.trimmed();
-    while (l.endsWith(QLatin1Char(':')) || l.endsWith(QChar(0xFF1A)))
-        l.chop(1);
-    return l;
+    switch (type) {
+    case ColumnType::Double:
+    case ColumnType::Currency:
+    case ColumnType::Decimal:
+    case ColumnType::Number:
+    case ColumnType::Long:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
+
+bool isNumeric(const QString &table, const QString &column)
+{
+    return numeric(findColumn(table, column)->type);
+}
+
+fmt::NumberRule numberRule(const QString &table, const QString &column)
+{
+    const schema::Column *c = findColumn(table, column);
+    const QString t = knownTable(table).name;
+    auto is = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (c->name == QString::fromUtf8(n))
+                return true;
+        return false;
+    };
+    if (t == QLatin1String("staff") && is({"接单比例", "制作比例"}))
+        return fmt::NumberRule::percent();
+    if (t == QLatin1String("member") && is({"已用积分"}))
+        return {0.0, fmt::NumberRule::kLimit, true};
+    if (c->type == ColumnType::Long)
+        return fmt::NumberRule::count(is({"库存上限", "库存下限", "计划数量"}) ? 0.0 : -2147483647.0);
+    // The stock figure may run below zero (issued before the purchase was
+    // entered); prices, costs, amounts, rates and discounts may not.
+    if (is({"进价", "售价", "会员价", "批发价", "累计金额", "折扣", "换算金额", "成本"}))
+        return fmt::NumberRule::notNegative();
+    return fmt::NumberRule::any();
+}
 
 QVariant fromText(const QString &table, const QString &column, const QString &label,
                   const QString &text)
 {
     const schema::Column *c = findColumn(table, column);
-    switch (c->type) {
-    case ColumnType::Double:
-    case ColumnType::Currency:
-    case ColumnType::Decimal:
-    case ColumnType::Number:
-    case ColumnType::Long: {
-        if (text.trimmed().isEmpty())
+    if (numeric(c->type)) {
+        std::optional<double> v;
+        const QString problem = fmt::readNumber(text, numberRule(table, column), label, &v);
+        if (!problem.isEmpty())
+            throw Error(problem);
+        if (!v)
             return {};
-        double v = 0;
-        if (!fmt::parseNumber(text, &v))
-            throw Error(QStringLiteral("“%1”必须是数字，“%2”不是有效的数字。").arg(cleanLabel(label), text.trimmed()));
-        if (c->type == ColumnType::Long) {
-            if (v != std::floor(v) || std::fabs(v) > 2147483647.0)
-                throw Error(QStringLiteral("“%1”必须是整数，“%2”不是有效的整数。").arg(cleanLabel(label), text.trimmed()));
-            return QVariant(qlonglong(v));
-        }
-        return QVariant(v);
+        if (c->type == ColumnType::Long)
+            return QVariant(qlonglong(*v));
+        return QVariant(*v);
     }
-    case ColumnType::Text:
-        if (c->width > 0 && text.size() > c->width)
-            throw Error(QStringLiteral("“%1”最多只能输入 %2 个字。").arg(cleanLabel(label)).arg(c->width));
-        return text;
-    default:
-        return text;
-    }
+    if (c->type == ColumnType::Text && c->width > 0 && text.size() > c->width)
+        throw Error(QStringLiteral("“%1”最多只能输入 %2 个字。").arg(fmt::labelName(label)).arg(c->width));
+    return text;
 }
 
 qint64 insert(const QString &table, const Values &values)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/format.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,10 +11,16 @@ namespace mz::records {
 
 using Values = QList<QPair<QString, QVariant>>; // column -> value
 
+// What the box of a numeric column takes: prices, costs and amounts are
+// not negative, commission rates lie between 0 and 100, limits and counts
+// are whole numbers that fit their column, and nothing reaches 10^12.
+fmt::NumberRule numberRule(const QString &table, const QString &column);
+bool isNumeric(const QString &table, const QString &column);
+
 // The value to store for what a user typed into the box of a column:
-// numbers for numeric columns (blank is empty), text for the rest. Throws
-// mz::Error naming the column's label when a number is not a number or a
-// text is longer than the column holds.
+// numbers for numeric columns (blank is empty) read by the column's rule,
+// text for the rest. Throws mz::Error naming the column's label when a
+// number is refused or a text is longer than the column holds.
 QVariant fromText(const QString &table, const QString &column, const QString &label,
                   const QString &text);
 

@@ -78,9 +78,12 @@ QStringList TSpzlForm::sumFields() const
     return {kStock, kValue};
 }
 
+// Money shows as money, like the stock value beside it.
 int TSpzlForm::decimalsOf(const QString &field) const
 {
-    return field == kValue ? 2 : -1;
+    static const QStringList money = {QStringLiteral("进价"), QStringLiteral("售价"), QStringLiteral("会员价"),
+                                      QStringLiteral("批发价"), kValue};
+    return money.contains(field) ? 2 : -1;
 }
 
 QString TSpzlForm::footerText(const QString &field) const
@@ -88,7 +91,7 @@ QString TSpzlForm::footerText(const QString &field) const
     if (field == QStringLiteral("单位"))
         return QStringLiteral("合计：");
     if (field == kStock && list())
-        return fmt::general(list()->sum(kStock));
+        return fmt::plain(list()->sum(kStock));
     if (field == kValue && list())
         return fmt::money(list()->sum(kValue));
     return {};

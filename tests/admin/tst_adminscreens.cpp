@@ -102,6 +102,7 @@ private slots:
     void permissionGridColumns();
     void permissionGridSavedAndReadBack();
     void permissionGridKeepsAnAdministrator();
+    void permissionBoxesSitInTheMiddle();
     void systemParameters();
     void versionScreenCloses_data();
     void versionScreenCloses();
@@ -409,6 +410,41 @@ void TestAdminScreens::permissionGridKeepsAnAdministrator()
     QCOMPARE(m_messages->messages().first().kind, MessageKind::Warning);
     QVERIFY(m_messages->lastText().contains("系统设置"));
     QVERIFY(stored("系统设置", "01").toBool());
+}
+
+// The check box of a permission cell is drawn in the middle of the cell
+// and a click there ticks it; a click at the cell's left end does not.
+void TestAdminScreens::permissionBoxesSitInTheMiddle()
+{
+    operators::add("01", "甲", "", "a");
+    TuserqxForm screen;
+    show(&screen);
+    QTableView *grid = screen.grid();
+    QAbstractItemModel *model = grid->model();
+    const QModelIndex cell = model->index(0, 3);
+    const QRect rect = grid->visualRect(cell);
+    QVERIFY(rect.width() > 40);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 8, rect.center().y()));
+    QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // What the screen shows: the tick lies in the middle of its cell.
+    const QImage picture = grid->viewport()->grab(rect).toImage();
+    int left = picture.width(), right = -1;
+    const QColor background = picture.pixelColor(1, picture.height() / 2);
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = 2; y < picture.height() - 2; ++y) {
+            if (picture.pixelColor(x, y) != background && x < picture.width() - 2) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right > left, "nothing drawn in the cell");
+    const int middle = (left + right) / 2;
+    QVERIFY2(std::abs(middle - picture.width() / 2) <= 3,
+             qPrintable(QString("drawn from %1 to %2 in %3").arg(left).arg(right).arg(picture.width())));
 }
 
 void TestAdminScreens::systemParameters()

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -76,19 +78,20 @@ private slots:
     void menuBarAsListed();
     void permissions_data();
     void permissions();
+    void oneScreenOnePermission();
     void keysOpenTheirScreens();
     void productionIssuePrepared();
     void loginLogRowOnShow();
     void escEndsAtOnce();
+    void escLeavesAMenuFirst();
     void exitAsksFirst();
-    void helpDocumentBesideProgram();
+    void helpWindowFollowsLinks();
     void programScreensRegistered();
 };
 
 void TestMainWindow::cleanup()
 {
     screens::clear();
-    help::setViewer({});
 }
 
 void TestMainWindow::menuBarAsListed()
@@ -130,25 +133,43 @@ void TestMainWindow::menuBarAsListed()
 void TestMainWindow::permissions_data()
 {
     QTest::addColumn<QStringList>("granted");
-    QTest::addColumn<QStringList>("enabled");  // actions and buttons
+    QTest::addColumn<QStringList>("enabled");   // menu entries and drop-downs
     QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QStringList>("permitted"); // keys and picture buttons
+    QTest::addColumn<QStringList>("forbidden");
     QTest::newRow("purchase only")
         << QStringList{"商品采购"}
-        << QStringList{"mi_sprkform", "keyF4", "f4btn", "keyF1", "keyEsc", "exitItem", "N8"}
-        << QStringList{"mi_sprklocForm", "mi_ywdForm", "keyF8", "f8btn", "N5", "N6", "N7", "keyHome", "hbtn",
-                       "keyF10", "keyF11", "mi_ckpdForm"};
+        << QStringList{"mi_sprkform", "N3", "N7", "mi_ePassForm", "exitItem", "N8", "mi_help"}
+        << QStringList{"mi_sprklocForm", "mi_ywdForm", "N1", "N5", "N6", "mi_ckpdForm", "mi_AddczForm",
+                       "mi_SysForm", "mi_stm_form"}
+        << QStringList{"keyF4", "f4btn", "keyF1", "keyF11", "keyEsc"}
+        << QStringList{"keyF8", "f8btn", "keyHome", "hbtn", "keyF10"};
     QTest::newRow("statistics and master data")
         << QStringList{"统计报表", "基础信息"}
-        << QStringList{"N5", "N6", "keyHome", "hbtn", "keyF10"}
-        << QStringList{"mi_userqxForm", "N7", "keyF11", "keyF4", "f2btn", "mi_spxsform", "mi_ckpdForm"};
+        << QStringList{"N5", "N6", "mi_SpzlForm", "mi_DlLocForm", "mi_ePassForm"}
+        << QStringList{"mi_userqxForm", "mi_AddczForm", "mi_ckpdForm", "mi_spxsform"}
+        << QStringList{"keyF10", "keyF11"}
+        << QStringList{"keyHome", "hbtn", "keyF4", "f2btn"};
+    QTest::newRow("stock")
+        << QStringList{"库存盘点"}
+        << QStringList{"N4", "mi_ckpdForm"}
+        << QStringList{"N6", "mi_SpdbForm"}
+        << QStringList{"keyHome", "hbtn"}
+        << QStringList{"keyF10", "keyF6"};
     QTest::newRow("system settings")
-        << QStringList{"系统设置", "基础信息"}
-        << QStringList{"N7", "mi_userqxForm", "keyF11", "mi_AddczForm", "mi_ePassForm"}
-        << QStringList{"mi_sprkform", "keyF4"};
-    QTest::newRow("nothing") << QStringList{}
-                             << QStringList{"keyF1", "mi_help", "mi_verForm", "exitItem"}
-                             << QStringList{"keyF2", "keyF3", "keyF4", "keyF5", "keyF6", "keyF7", "keyF8", "keyF9",
-                                            "keyF10", "keyF11", "keyHome", "N5", "N6", "N7", "mi_jhjhForm"};
+        << QStringList{"系统设置"}
+        << QStringList{"N6", "mi_userqxForm", "N7", "mi_AddczForm", "mi_ePassForm", "mi_SysForm"}
+        << QStringList{"mi_SpzlForm", "mi_sprkform", "N5"}
+        << QStringList{"keyF11"}
+        << QStringList{"keyF4", "keyF10", "keyHome"};
+    QTest::newRow("nothing")
+        << QStringList{}
+        << QStringList{"N7", "mi_ePassForm", "mi_help", "mi_verForm", "exitItem"}
+        << QStringList{"N1", "N2", "N3", "N4", "N5", "N6", "mi_AddczForm", "mi_userqxForm", "mi_jhjhForm",
+                       "mi_rlog_Form"}
+        << QStringList{"keyF1", "keyF11"}
+        << QStringList{"keyF2", "keyF3", "keyF4", "keyF5", "keyF6", "keyF7", "keyF8", "keyF9", "keyF10", "keyHome",
+                       "f8btn", "f9btn", "f2btn", "f3btn", "f4btn", "f5btn", "f6btn", "f7btn", "hbtn"};
 }
 
 void TestMainWindow::permissions()
@@ -156,14 +177,14 @@ void TestMainWindow::permissions()
     QFETCH(QStringList, granted);
     QFETCH(QStringList, enabled);
     QFETCH(QStringList, disabled);
+    QFETCH(QStringList, permitted);
+    QFETCH(QStringList, forbidden);
     test::ShellFixture f;
     f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), granted);
     logIn(QStringLiteral("001"), QStringLiteral("a"));
     Tmain main;
     main.applyPermissions(Session::current());
     auto isEnabled = [&](const QString &name) {
-        if (auto *b = main.findChild<QToolButton *>(name))
-            return b->isEnabled();
         if (auto *m = main.findChild<QMenu *>(name))
             return m->menuAction()->isEnabled();
         return action(&main, name)->isEnabled();
@@ -172,18 +193,67 @@ void TestMainWindow::permissions()
         QVERIFY2(isEnabled(name), qPrintable(name));
     for (const QString &name : disabled)
         QVERIFY2(!isEnabled(name), qPrintable(name));
+    for (const QString &name : permitted)
+        QVERIFY2(main.permitted(name), qPrintable(name));
+    // Keys and buttons stay live to say why nothing opens; the buttons
+    // look greyed.
+    for (const QString &name : forbidden) {
+        QVERIFY2(!main.permitted(name), qPrintable(name));
+        if (auto *b = main.findChild<QToolButton *>(name)) {
+            QVERIFY2(b->isEnabled(), qPrintable(name));
+            QVERIFY2(b->property("forbidden").toBool(), qPrintable(name));
+        } else {
+            QVERIFY2(action(&main, name)->isEnabled(), qPrintable(name));
+        }
+    }
+    for (const QString &name : permitted) {
+        if (auto *b = main.findChild<QToolButton *>(name))
+            QVERIFY2(!b->property("forbidden").toBool(), qPrintable(name));
+    }
 
-    // A key that is not allowed opens nothing; one that is opens its screen.
+    // A key or button that is not allowed says so; one that is opens its
+    // screen (here: the notice that it is not there yet).
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
+    const QString notPermitted = QStringLiteral("没有此功能的权限!");
     f.messages.clear();
     QTest::keyClick(&main, Qt::Key_F4);
     const bool purchase = granted.contains(QStringLiteral("商品采购"));
-    QCOMPARE(f.messages.lastText(), purchase ? screens::kNotAvailable : QString());
+    QCOMPARE(f.messages.lastText(), purchase ? screens::kNotAvailable : notPermitted);
+    QCOMPARE(f.messages.messages().last().kind, purchase ? MessageKind::Information : MessageKind::Warning);
     f.messages.clear();
-    QTest::keyClick(&main, Qt::Key_F11);
-    QCOMPARE(f.messages.lastText(),
-             granted.contains(QStringLiteral("系统设置")) ? screens::kNotAvailable : QString());
+    QTest::mouseClick(main.findChild<QToolButton *>(QStringLiteral("hbtn")), Qt::LeftButton);
+    QCOMPARE(f.messages.lastText(), granted.contains(QStringLiteral("库存盘点")) ? screens::kNotAvailable : notPermitted);
+    f.messages.clear();
+    QTest::keyClick(&main, Qt::Key_F11); // every operator's own password
+    QCOMPARE(f.messages.lastText(), screens::kNotAvailable);
+}
+
+// Every way to a screen (menu entry, key, picture button) asks for the same
+// permission, whatever the operator holds.
+void TestMainWindow::oneScreenOnePermission()
+{
+    const QList<QStringList> routes = {
+        {"mi_ckpdForm", "keyHome", "hbtn"}, {"mi_spxsform", "keyF2", "f2btn"}, {"mi_xsthform", "keyF3", "f3btn"},
+        {"mi_sprkform", "keyF4", "f4btn"},  {"mi_rkthform", "keyF5", "f5btn"}, {"mi_SpdbForm", "keyF6", "f6btn"},
+        {"mi_spbfForm", "keyF7", "f7btn"},  {"mi_ywdForm", "keyF8", "f8btn"},  {"mi_skForm", "keyF9", "f9btn"},
+        {"mi_ePassForm", "keyF11"},         {"mi_help", "keyF1"}};
+    QList<QStringList> holdings = {{}};
+    for (const QString &p : schema::permissionColumns())
+        holdings << QStringList{p};
+    for (const QStringList &held : std::as_const(holdings)) {
+        test::ShellFixture f;
+        f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), held);
+        logIn(QStringLiteral("001"), QStringLiteral("a"));
+        Tmain main;
+        main.applyPermissions(Session::current());
+        for (const QStringList &route : routes) {
+            for (const QString &way : route)
+                QVERIFY2(main.permitted(way) == main.permitted(route.first()),
+                         qPrintable(held.join(QLatin1Char(',')) + QLatin1String(": ") + way));
+            QCOMPARE(action(&main, route.first())->isEnabled(), main.permitted(route.first()));
+        }
+    }
 }
 
 void TestMainWindow::keysOpenTheirScreens()
@@ -296,32 +366,88 @@ void TestMainWindow::exitAsksFirst()
     QVERIFY(!main.isVisible());
 }
 
-void TestMainWindow::helpDocumentBesideProgram()
+// F1 and the menu open the program's own help window over the document
+// beside the program; its contents lead to each part and back.
+void TestMainWindow::helpWindowFollowsLinks()
 {
     test::ShellFixture f;
     f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
     logIn(QStringLiteral("001"), QStringLiteral("a"));
-    QList<QUrl> shown;
-    bool works = false;
-    help::setViewer([&](const QUrl &url) {
-        shown << url;
-        return works;
-    });
     Tmain main;
     main.applyPermissions(Session::current());
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(&main, Qt::Key_F1);
-    works = true;
-    action(&main, QStringLiteral("mi_help"))->trigger();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown.first().toLocalFile(), help::documentPath());
-    QVERIFY(f.messages.messages().isEmpty()); // a failure shows nothing
-    QFile document(help::documentPath());
-    QVERIFY2(document.open(QIODevice::ReadOnly), qPrintable(help::documentPath()));
-    const QString text = QString::fromUtf8(document.readAll());
-    for (const char *topic : {"登录", "快捷键", "mzdb.mdb", "备份", "屏幕锁定"})
+    THelpForm *help = main.helpWindow();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QTextBrowser *browser = help->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"));
+    QCOMPARE(browser, help->browser());
+    QCOMPARE(browser->source().toLocalFile(), help::documentPath());
+    const QString text = browser->toPlainText();
+    for (const char *topic : {"登录", "快捷键", "mzdb.mdb", "备份", "屏幕锁定", "没有此功能的权限"})
         QVERIFY2(text.contains(QString::fromUtf8(topic)), topic);
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+    // A click on an entry of the contents goes to its part.
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTextCursor link = browser->document()->find(QStringLiteral("六、数据存放在哪里"));
+    QVERIFY(!link.isNull());
+    QVERIFY(link.charFormat().isAnchor());
+    const QPoint at = browser->cursorRect(link).center() - QPoint(4, 0);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(browser->source().fragment(), QStringLiteral("data"));
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    QVERIFY(browser->isBackwardAvailable());
+
+    // Back to where the operator came from; F1 again shows the one window.
+    QTest::keyClick(browser, Qt::Key_Backspace);
+    QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
+    help->close();
+    action(&main, QStringLiteral("mi_help"))->trigger();
+    QCOMPARE(main.helpWindow(), help);
+    QVERIFY(help->isVisible());
+    QVERIFY(f.messages.messages().isEmpty());
+}
+
+// Esc that leaves a menu does not end the program as well; once nothing
+// is open, Esc ends it at once.
+void TestMainWindow::escLeavesAMenuFirst()
+{
+    test::ShellFixture f;
+    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
+    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    Tmain main;
+    main.applyPermissions(Session::current());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QMenuBar *bar = main.menuBar();
+
+    // A drop-down opened with the mouse, closed with Esc.
+    auto *about = main.findChild<QMenu *>(QStringLiteral("N8"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(about->menuAction()).center());
+    QTRY_VERIFY(about->isVisible());
+    QTest::keyClick(about, Qt::Key_Escape);
+    QTRY_VERIFY(!about->isVisible());
+    QVERIFY(main.isVisible());
+    for (int i = 0; i < 3 && bar->activeAction(); ++i) // the bar may keep the title lit for the keys
+        QTest::keyClick(bar, Qt::Key_Escape);
+    QVERIFY(main.isVisible());
+    QVERIFY(!bar->activeAction());
+
+    // A click on a greyed drop-down opens nothing; the Esc after it is the
+    // operator giving up on the menu.
+    auto *reports = main.findChild<QMenu *>(QStringLiteral("N5"));
+    QVERIFY(!reports->menuAction()->isEnabled());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports->menuAction()).center());
+    QVERIFY(!reports->isVisible());
+    QApplication::setActiveWindow(&main);
+    QTest::keyClick(&main, Qt::Key_Escape);
+    QVERIFY(main.isVisible());
+
+    QTest::keyClick(&main, Qt::Key_Escape);
+    QVERIFY(!main.isVisible());
+    QVERIFY(f.messages.messages().isEmpty());
 }
 
 // The screens that exist are reached from the main window under their

@@ -7,6 +7,8 @@
 
 using namespace mz;
 
+Q_DECLARE_METATYPE(mz::fmt::NumberRule)
+
 class TestFormat : public QObject {
     Q_OBJECT
 private slots:
@@ -17,9 +19,13 @@ private slots:
     void grouped();
     void general_data();
     void general();
+    void plain_data();
+    void plain();
     void footerKeepsFourDecimals();
     void parseNumber_data();
     void parseNumber();
+    void readNumber_data();
+    void readNumber();
     void dates();
 };
 
@@ -119,6 +125,30 @@ void TestFormat::general()
     QCOMPARE(fmt::general(value), text);
 }
 
+void TestFormat::plain_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("fraction") << 1.2346 << "1.2346";
+    QTest::newRow("binary noise hidden") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("negative") << -3.5 << "-3.5";
+    QTest::newRow("huge") << 1e20 << "100000000000000000000";
+    QTest::newRow("tiny") << 1.5e-7 << "0.00000015";
+    QTest::newRow("15 digits") << 123456789012.345 << "123456789012.345";
+}
+
+// What a grid or box shows, its reader takes back: no exponent.
+void TestFormat::plain()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(fmt::plain(value), text);
+    double back = 0;
+    QVERIFY(fmt::parseNumber(text, &back));
+    QCOMPARE(back, value);
+}
+
 void TestFormat::footerKeepsFourDecimals()
 {
     fmt::FooterSum quantity;
@@ -173,6 +203,56 @@ void TestFormat::parseNumber()
     QCOMPARE(fmt::parseNumber(text, &parsed), ok);
     if (ok)
         QCOMPARE(parsed, value);
+}
+
+void TestFormat::readNumber_data()
+{
+    using Rule = fmt::NumberRule;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Rule>("rule");
+    QTest::addColumn<QString>("message"); // empty: taken
+    QTest::addColumn<QVariant>("value");  // null: an empty box left empty
+    Rule required = Rule::notNegative();
+    required.required = true;
+    Rule own = Rule::count(1);
+    own.outOfRange = QStringLiteral("换算比例必须是大于0的整数!");
+    QTest::newRow("price") << "12.5" << Rule::notNegative() << "" << QVariant(12.5);
+    QTest::newRow("empty may stay empty") << " " << Rule::notNegative() << "" << QVariant();
+    QTest::newRow("empty required") << "" << required << "请输入进价!" << QVariant();
+    QTest::newRow("comma as decimal point") << "12,5" << Rule::any() << "“进价”必须是数字，“12,5”不是有效的数字。"
+                                            << QVariant();
+    QTest::newRow("negative price") << "-1" << Rule::notNegative() << "“进价”不能是负数。" << QVariant();
+    QTest::newRow("minus zero is zero") << "-0" << Rule::notNegative() << "" << QVariant(0.0);
+    QTest::newRow("rate 100") << "100" << Rule::percent() << "" << QVariant(100.0);
+    QTest::newRow("rate above 100") << "100.01" << Rule::percent() << "“进价”必须在0到100之间。" << QVariant();
+    QTest::newRow("negative rate") << "-5" << Rule::percent() << "“进价”必须在0到100之间。" << QVariant();
+    QTest::newRow("just below 10^12") << "999,999,999,999.99" << Rule::any() << "" << QVariant(999999999999.99);
+    QTest::newRow("10^12") << "1000000000000" << Rule::any() << "“进价”的数值太大了，不能达到一万亿。" << QVariant();
+    QTest::newRow("minus 10^12") << "-1000000000000" << Rule::any() << "“进价”的数值太大了，不能达到一万亿。"
+                                 << QVariant();
+    QTest::newRow("whole") << "12" << Rule::count() << "" << QVariant(12.0);
+    QTest::newRow("not whole") << "1.5" << Rule::count() << "“进价”必须是整数，“1.5”不是有效的整数。" << QVariant();
+    QTest::newRow("beyond an integer column") << "3000000000" << Rule::count()
+                                              << "“进价”必须在-2147483647到2147483647之间。" << QVariant();
+    QTest::newRow("below the least") << "0" << Rule{1.0} << "“进价”不能小于1。" << QVariant();
+    QTest::newRow("the box's own words") << "0" << own << "换算比例必须是大于0的整数!" << QVariant();
+    QTest::newRow("full-width") << QString::fromUtf8("\uFF11\uFF12\uFF0E\uFF15") << Rule::notNegative() << ""
+                                << QVariant(12.5);
+}
+
+void TestFormat::readNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(fmt::NumberRule, rule);
+    QFETCH(QString, message);
+    QFETCH(QVariant, value);
+    std::optional<double> read = -99.0;
+    QCOMPARE(fmt::readNumber(text, rule, QStringLiteral("进价："), &read), message);
+    if (!message.isEmpty())
+        return;
+    QCOMPARE(read.has_value(), value.isValid());
+    if (read)
+        QCOMPARE(*read, value.toDouble());
 }
 
 void TestFormat::dates()

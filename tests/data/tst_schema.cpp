@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "support/testdb.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mz;
@@ -45,6 +46,7 @@ private slots:
     void migrationStep();
     void failedMigrationLeavesVersion();
     void newerDatabaseRefused();
+    void unitsWidenedByStepTwo();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -52,7 +54,7 @@ private:
 
 void TestSchema::everyTableHasItsColumns()
 {
-    QCOMPARE(schemaVersion(), 1);
+    QCOMPARE(schemaVersion(), schemaMigrations().last().version);
     for (const schema::Table &t : schema::tables()) {
         QStringList expected = {QStringLiteral("id")};
         for (const schema::Column &c : t.columns)
@@ -150,7 +152,7 @@ void TestSchema::linesCopyByName()
 void TestSchema::columnWidths()
 {
     QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("编号")), 18);
-    QCOMPARE(schema::columnWidth(QStringLiteral("GOODS"), QStringLiteral("单位")), 2);
+    QCOMPARE(schema::columnWidth(QStringLiteral("GOODS"), QStringLiteral("单位")), 10);
     QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("进价")), 0);
     QCOMPARE(schema::columnWidth(QStringLiteral("gys"), QStringLiteral("名称")), 100);
     QCOMPARE(schema::columnWidth(QStringLiteral("goods"), QStringLiteral("nope")), -1);
@@ -159,28 +161,30 @@ void TestSchema::columnWidths()
 void TestSchema::migrationStep()
 {
     QList<Migration> steps = schemaMigrations();
-    steps << Migration{2, QStringLiteral("material colour"), [] {
+    const int next = steps.last().version + 1;
+    steps << Migration{next, QStringLiteral("material colour"), [] {
                            Db::run(QStringLiteral("alter table goods add column 颜色 text collate nocase"));
                            Db::run(QStringLiteral("update goods set 颜色 = '白'"));
                        }};
     Sql(QStringLiteral("insert into goods (编号) values ('M-1')")).exec();
     migrate(steps);
-    QCOMPARE(schemaVersion(), 2);
+    QCOMPARE(schemaVersion(), next);
     QCOMPARE(Sql(QStringLiteral("select 颜色 from goods")).scalar().toString(), QStringLiteral("白"));
     migrate(steps); // nothing left to do
-    QCOMPARE(schemaVersion(), 2);
+    QCOMPARE(schemaVersion(), next);
     QCOMPARE(Sql(QStringLiteral("select count(*) from goods")).scalar().toInt(), 1);
 }
 
 void TestSchema::failedMigrationLeavesVersion()
 {
     QList<Migration> steps = schemaMigrations();
-    steps << Migration{2, QStringLiteral("half done"), [] {
+    const int last = steps.last().version;
+    steps << Migration{last + 1, QStringLiteral("half done"), [] {
                            Db::run(QStringLiteral("create table half (v integer)"));
                            Db::run(QStringLiteral("insert into missing_table values (1)"));
                        }};
     QVERIFY_THROWS_EXCEPTION(DbError, migrate(steps));
-    QCOMPARE(schemaVersion(), 1);
+    QCOMPARE(schemaVersion(), last);
     QVERIFY(!tableExists(QStringLiteral("half")));
 }
 
@@ -193,6 +197,28 @@ void TestSchema::newerDatabaseRefused()
     } catch (const DbError &e) {
         QVERIFY(e.message().contains(QStringLiteral("99")));
     }
+}
+
+// A database of the first release takes units of ten characters once it
+// is brought up to date, and a program that knows only the first release
+// refuses it rather than cut such units to two characters.
+void TestSchema::unitsWidenedByStepTwo()
+{
+    m_db.reset();
+    QTemporaryDir dir;
+    Db::openSqlite(dir.filePath(QStringLiteral("old.mdb")));
+    const QList<Migration> firstRelease = {schemaMigrations().first()};
+    migrate(firstRelease);
+    QCOMPARE(schemaVersion(), 1);
+    Sql(QStringLiteral("insert into goodsdw (单位) values ('张')")).exec();
+
+    migrate();
+    QVERIFY(schemaVersion() >= 2);
+    QCOMPARE(Sql(QStringLiteral("select 单位 from goodsdw")).scalar().toString(), QStringLiteral("张"));
+    for (const char *table : {"goods", "goodsdw", "purplan"})
+        QCOMPARE(schema::columnWidth(QString::fromLatin1(table), QStringLiteral("单位")), 10);
+    QVERIFY_THROWS_EXCEPTION(DbError, migrate(firstRelease));
+    Db::close();
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -172,6 +172,21 @@ private slots:
         QCOMPARE(screen->a->text(), "12");
     }
 
+    // The last box of a form sends Enter back to its first box, not on to
+    // the buttons after it.
+    void enterFromTheLastBoxGoesToTheFirst()
+    {
+        enterMovesTo(screen->b, screen->a);
+        screen->a->setText("12");
+        screen->b->setFocus();
+        QTest::keyClick(screen->b, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen->a);
+        QCOMPARE(screen->a->selectedText(), "12"); // typing replaces it
+        QTest::keyClick(screen->a, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), screen->b);
+        QCOMPARE(screen->deleted + screen->oks, 0);
+    }
+
     void enterInATextOfSeveralLinesIsANewLine()
     {
         screen->notes->setFocus();

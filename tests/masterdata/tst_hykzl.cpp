@@ -5,6 +5,7 @@
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -98,7 +99,7 @@ private slots:
     void rateRefused();
     void giftExchange();
     void cardWithoutRateHasNoPoints();
-    void newCardGetsTheShopRateOnClosing();
+    void newCardEarnsPointsAtOnce();
 
 private:
     QString cell(int row, int column) const { return m_grid->model()->index(row, column).data().toString(); }
@@ -178,6 +179,8 @@ void TestHykzl::giftExchange()
     bool refusedStayedOpen = false;
     whenShown(dialog, [&] {
         QCOMPARE(dialog->findChild<QLineEdit *>("DBEdit1")->text(), "张三");
+        QCOMPARE(dialog->findChild<QLineEdit *>("syjfedit")->text(), "11"); // what the card has left
+        QCOMPARE(dialog->findChild<QLabel *>("jfeditLabel")->text(), "兑换礼品所需要的积分：");
         auto *jfedit = dialog->findChild<QLineEdit *>("jfedit");
         QCOMPARE(QApplication::focusWidget(), jfedit);
         QTest::keyClicks(jfedit, "12");
@@ -221,10 +224,12 @@ void TestHykzl::cardWithoutRateHasNoPoints()
     }
 }
 
-// Cards added since the last change of the rate get it when the screen
-// closes.
-void TestHykzl::newCardGetsTheShopRateOnClosing()
+// A card added on the screen earns points at the shop's rate at once;
+// cards without a rate (written by an older program) get it when the
+// screen closes.
+void TestHykzl::newCardEarnsPointsAtOnce()
 {
+    addCard("A003", "旧卡", 90, 0, QVariant());
     QTest::keyClick(m_screen.get(), Qt::Key_F2);
     auto *card = m_screen->findChild<QLineEdit *>("会员卡号");
     QCOMPARE(QApplication::focusWidget(), card);
@@ -234,16 +239,16 @@ void TestHykzl::newCardGetsTheShopRateOnClosing()
     m_screen->findChild<QLineEdit *>("累计金额")->setText("200");
     QTest::keyClick(card, Qt::Key_F5);
     QCOMPARE(texts(*m_messages), QStringList{"资料已保存!"});
-    QVERIFY(cardValue("B100", "换算金额").isNull());
+    QCOMPARE(cardValue("B100", "换算金额").toInt(), 10);
     QCOMPARE(cardValue("B100", "姓名").toString(), "新会员");
+    const int row = m_grid->model()->match(m_grid->model()->index(0, 0), Qt::DisplayRole, "B100").value(0).row();
+    QCOMPARE(cell(row, kEarned), "20");
+    QCOMPARE(cell(row, kLeft), "20");
+    QVERIFY(cardValue("A003", "换算金额").isNull());
 
     QTest::keyClick(m_screen.get(), Qt::Key_Escape);
     QVERIFY(!m_screen->isVisible());
-    QCOMPARE(cardValue("B100", "换算金额").toInt(), 10);
-    m_screen->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
-    const int row = m_grid->model()->match(m_grid->model()->index(0, 0), Qt::DisplayRole, "B100").value(0).row();
-    QCOMPARE(cell(row, kEarned), "20");
+    QCOMPARE(cardValue("A003", "换算金额").toInt(), 10);
 }
 
 QTEST_MAIN(TestHykzl)

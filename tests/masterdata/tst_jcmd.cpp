@@ -1,5 +1,6 @@
 #include "data/sql.h"
 #include "kit/keys.h"
+#include "kit/lengthnote.h"
 #include "kit/messages.h"
 #include "masterdata/catalog.h"
 #include "masterdata/jcscreens.h"
@@ -82,6 +83,17 @@ private slots:
     void doubleClickShowsTheRow();
     void movingOffARowWritesIt();
     void refusedValueKeepsTheRowInEditMode();
+    void emptyNewRowIsNeverSaved_data();
+    void emptyNewRowIsNeverSaved();
+    void enterOnTheLastBoxGoesToTheFirst_data();
+    void enterOnTheLastBoxGoesToTheFirst();
+    void listShowsWhatIsTyped();
+    void writtenRowOutsideTheSearchClearsIt();
+    void implausibleNumbersRefused_data();
+    void implausibleNumbersRefused();
+    void columnsFitTheirContents();
+    void boxesAsWideAsTheirColumn();
+    void unitsOfTenCharacters();
     void quickSearchAnywhere_data();
     void quickSearchAnywhere();
     void exportWritesTheVisibleList();
@@ -332,6 +344,215 @@ void TestJcMd::refusedValueKeepsTheRowInEditMode()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Y01"));
     QCOMPARE(q.value(1).toDouble(), 7.5);
+}
+
+void TestJcMd::emptyNewRowIsNeverSaved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("save") << "F5";
+    QTest::newRow("move off") << "move";
+    QTest::newRow("add again") << "F2";
+    QTest::newRow("Enter past the last box") << "Enter";
+}
+
+// F2 and then nothing typed: whatever follows, no row of empty columns is
+// written, and the list loses the new row.
+void TestJcMd::emptyNewRowIsNeverSaved()
+{
+    QFETCH(QString, how);
+    records::insert("cust", {{"编号", "K1"}, {"名称", "甲"}});
+    open("KhzlForm");
+    press(Qt::Key_F2);
+    QCOMPARE(grid()->model()->rowCount(), 2);
+    if (how == "F5") {
+        press(Qt::Key_F5);
+        QCOMPARE(m_messages->lastText(), QStringLiteral("新记录中没有输入任何资料，没有保存。"));
+    } else if (how == "move") {
+        grid()->setCurrentIndex(grid()->model()->index(0, 1));
+        QCOMPARE(box("编号")->text(), QStringLiteral("K1"));
+    } else if (how == "F2") {
+        press(Qt::Key_F2);
+        QCOMPARE(grid()->model()->rowCount(), 2); // the one new row
+        grid()->setCurrentIndex(grid()->model()->index(0, 1));
+    } else {
+        for (int i = 0; i < 2 * screen("KhzlForm").boxes.size() + 2; ++i)
+            press(Qt::Key_Return);
+        QVERIFY(onDetailTab());
+        QCOMPARE(grid()->model()->rowCount(), 2);
+        QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Adding);
+        grid()->setCurrentIndex(grid()->model()->index(0, 1));
+    }
+    QCOMPARE(columnValues("cust", "编号"), QStringList{"K1"});
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Browse);
+    QCOMPARE(grid()->model()->rowCount(), 1);
+}
+
+void TestJcMd::enterOnTheLastBoxGoesToTheFirst_data()
+{
+    screensData();
+}
+
+// Enter walks the boxes in order and from the last goes back to the first,
+// never on to a button that would start another record.
+void TestJcMd::enterOnTheLastBoxGoesToTheFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    const Screen &s = screen(name);
+    open(name);
+    press(Qt::Key_F2);
+    QTest::keyClicks(box(s.boxes.first().column), typed);
+    for (const DetailBox &b : s.boxes) {
+        QCOMPARE(QApplication::focusWidget(), box(b.column));
+        press(Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), box(s.boxes.first().column));
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Adding);
+    QVERIFY(m_messages->messages().isEmpty());
+    press(Qt::Key_F5);
+    QCOMPARE(columnValues(s.table, s.boxes.first().column), QStringList{typed});
+}
+
+// What is typed on the detail tab shows in the list at once, for a row
+// being edited and for a new one.
+void TestJcMd::listShowsWhatIsTyped()
+{
+    records::insert("cust", {{"编号", "K1"}, {"名称", "甲"}});
+    records::insert("cust", {{"编号", "K2"}, {"名称", "乙"}});
+    open("KhzlForm");
+    const int code = 0, phone = 2;
+    press(Qt::Key_F3);
+    box("电话")->setFocus();
+    QTest::keyClicks(box("电话"), "0571");
+    QCOMPARE(grid()->model()->index(0, phone).data().toString(), QStringLiteral("0571"));
+    QCOMPARE(grid()->model()->index(1, phone).data().toString(), QString());
+    QCOMPARE(columnValues("cust", "电话"), QStringList({"", ""})); // nothing written yet
+
+    press(Qt::Key_F2); // writes K1, starts a new row
+    QTest::keyClicks(box("编号"), "K3");
+    QCOMPARE(grid()->model()->index(2, code).data().toString(), QStringLiteral("K3"));
+    press(Qt::Key_F5);
+    QCOMPARE(columnValues("cust", "编号"), QStringList({"K1", "K2", "K3"}));
+    QCOMPARE(columnValues("cust", "电话").first(), QStringLiteral("0571"));
+    QCOMPARE(grid()->model()->index(2, code).data().toString(), QStringLiteral("K3"));
+}
+
+// A row written while a quick search is on, which the search would hide,
+// stays in sight: the search clears.
+void TestJcMd::writtenRowOutsideTheSearchClearsIt()
+{
+    records::insert("gys", {{"编号", "G1"}, {"名称", "甲材料行"}});
+    records::insert("gys", {{"编号", "G2"}, {"名称", "乙五金"}});
+    open("GyszlForm");
+    auto *search = m_screen->findChild<QLineEdit *>(QStringLiteral("qkedit"));
+    search->setText(QStringLiteral("材料"));
+    QCOMPARE(grid()->model()->rowCount(), 1);
+    press(Qt::Key_F2);
+    QTest::keyClicks(box("编号"), "G3");
+    box("名称")->setText(QStringLiteral("丙灯饰"));
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存!"));
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(grid()->model()->rowCount(), 3);
+    QCOMPARE(box("编号")->text(), QStringLiteral("G3")); // the cursor is on it
+
+    // A written row the search still finds keeps the search.
+    search->setText(QStringLiteral("G"));
+    press(Qt::Key_F3);
+    box("电话")->setFocus();
+    QTest::keyClicks(box("电话"), "13800");
+    press(Qt::Key_F5);
+    QCOMPARE(search->text(), QStringLiteral("G"));
+}
+
+void TestJcMd::implausibleNumbersRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rate over 100") << "接单比例" << "101" << "“接单提成比例”必须在0到100之间。";
+    QTest::newRow("negative rate") << "制作比例" << "-1" << "“制作提成比例”必须在0到100之间。";
+    QTest::newRow("comma as decimal point") << "接单比例" << "7,5" << "“接单提成比例”必须是数字，“7,5”不是有效的数字。";
+}
+
+// Refused with the box's own message; the row stays being added with what
+// was typed, and nothing is written.
+void TestJcMd::implausibleNumbersRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    open("ygzlForm");
+    press(Qt::Key_F2);
+    QTest::keyClicks(box("编号"), "Y01");
+    box(column)->setFocus();
+    QTest::keyClicks(box(column), typed);
+    pages()->setCurrentIndex(0);
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), message);
+    QCOMPARE(m_messages->messages().last().kind, MessageKind::Error);
+    QVERIFY(onDetailTab()); // the box named is in sight
+    QCOMPARE(QApplication::focusWidget(), box(column));
+    QCOMPARE(box(column)->text(), typed);
+    QCOMPARE(m_screen->mode(), TJcMdForm::Mode::Adding);
+    QVERIFY(columnValues("staff", "编号").isEmpty());
+}
+
+// A short code leaves room for names and telephone numbers, which show
+// whole.
+void TestJcMd::columnsFitTheirContents()
+{
+    records::insert("cust", {{"编号", "K001"}, {"名称", "东方大酒店有限公司"}, {"电话", "0571-88881234"},
+                             {"地址", "杭州市西湖区文三路"}});
+    open("KhzlForm");
+    QTableView *g = grid();
+    const QFontMetrics m = g->fontMetrics();
+    const int code = g->columnWidth(0), name = g->columnWidth(1), phone = g->columnWidth(2);
+    QVERIFY2(code < name, qPrintable(QString("%1 %2").arg(code).arg(name)));
+    QVERIFY(code < g->viewport()->width() / 6);
+    QVERIFY(name >= m.horizontalAdvance(QStringLiteral("东方大酒店有限公司")));
+    QVERIFY(phone >= m.horizontalAdvance(QStringLiteral("0571-88881234")));
+    QVERIFY(g->columnWidth(4) >= m.horizontalAdvance(QStringLiteral("杭州市西湖区文三路")));
+}
+
+// Detail boxes are as wide as what their columns hold, with a note beside
+// a box that is full.
+void TestJcMd::boxesAsWideAsTheirColumn()
+{
+    open("ygzlForm");
+    pages()->setCurrentIndex(1);
+    QVERIFY(box("性别")->width() < box("编号")->width());
+    QVERIFY(box("编号")->width() < box("住址")->width());
+    QVERIFY(box("性别")->width() < 120);
+    QVERIFY(box("住址")->width() < 500);
+    QVERIFY(box("住址")->width() >= box("住址")->fontMetrics().horizontalAdvance(QString(20, QChar(0x6D4B))));
+    press(Qt::Key_F2);
+    box("性别")->setFocus();
+    QTest::keyClicks(box("性别"), "ABC");
+    QCOMPARE(box("性别")->text(), QStringLiteral("AB"));
+    QLabel *note = lengthNote(box("性别"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("最多 2 个字"));
+    QVERIFY(note->geometry().left() > box("性别")->mapTo(m_screen.get(), QPoint(box("性别")->width(), 0)).x());
+}
+
+// Units of ten characters ("平方米") are kept whole.
+void TestJcMd::unitsOfTenCharacters()
+{
+    open("SpdwForm");
+    press(Qt::Key_F2);
+    QLineEdit *unit = box("单位");
+    QCOMPARE(unit->maxLength(), 10);
+    unit->setText(QStringLiteral("平方米"));
+    QTest::keyClicks(unit, "abcdefg");
+    QCOMPARE(unit->text(), QStringLiteral("平方米abcdefg"));
+    QTest::keyClicks(unit, "h");
+    QCOMPARE(unit->text(), QStringLiteral("平方米abcdefg"));
+    QVERIFY(lengthNote(unit)->isVisible());
+    unit->setText(QStringLiteral("平方米"));
+    press(Qt::Key_F5);
+    QCOMPARE(columnValues("goodsdw", "单位"), QStringList{"平方米"});
 }
 
 void TestJcMd::quickSearchAnywhere_data()

@@ -56,9 +56,28 @@ void TestRecords::typedValues_data()
     QTest::newRow("price not a number") << "goods" << "进价" << "12元" << QVariant();
     QTest::newRow("limit whole") << "goods" << "库存上限" << "100" << QVariant(qlonglong(100));
     QTest::newRow("limit fraction") << "goods" << "库存上限" << "1.5" << QVariant();
-    QTest::newRow("unit fits") << "goods" << "单位" << "平米" << QVariant(QStringLiteral("平米"));
-    QTest::newRow("unit too long") << "goods" << "单位" << "平方米" << QVariant();
+    QTest::newRow("unit fits") << "goods" << "单位" << "平方米" << QVariant(QStringLiteral("平方米"));
+    QTest::newRow("unit of ten") << "goodsdw" << "单位" << "0123456789" << QVariant(QStringLiteral("0123456789"));
+    QTest::newRow("unit too long") << "goods" << "单位" << "01234567890" << QVariant();
     QTest::newRow("rate") << "staff" << "接单比例" << "5" << QVariant(5.0);
+    // Plausible values only: what a slip of the finger gives is refused.
+    QTest::newRow("comma as decimal point") << "goods" << "进价" << "12,5" << QVariant();
+    QTest::newRow("thousands") << "goods" << "售价" << "1,234.5" << QVariant(1234.5);
+    QTest::newRow("full-width") << "goods" << "售价" << QString::fromUtf8("\uFF18\uFF0E\uFF15") << QVariant(8.5);
+    QTest::newRow("negative price") << "goods" << "进价" << "-1" << QVariant();
+    QTest::newRow("negative member price") << "goods" << "会员价" << "-0.5" << QVariant();
+    QTest::newRow("zero price") << "goods" << "批发价" << "0" << QVariant(0.0);
+    QTest::newRow("stock below zero") << "goods" << "仓库数量" << "-3" << QVariant(-3.0);
+    QTest::newRow("stock of 10^12") << "goods" << "仓库数量" << "1000000000000" << QVariant();
+    QTest::newRow("price just below 10^12") << "goods" << "进价" << "999999999999.99" << QVariant(999999999999.99);
+    QTest::newRow("negative limit") << "goods" << "库存下限" << "-1" << QVariant();
+    QTest::newRow("limit beyond its column") << "goods" << "库存上限" << "3000000000" << QVariant();
+    QTest::newRow("rate 100") << "staff" << "制作比例" << "100" << QVariant(100.0);
+    QTest::newRow("rate over 100") << "staff" << "制作比例" << "100.5" << QVariant();
+    QTest::newRow("negative rate") << "staff" << "接单比例" << "-1" << QVariant();
+    QTest::newRow("negative spending") << "member" << "累计金额" << "-10" << QVariant();
+    QTest::newRow("points used in part") << "member" << "已用积分" << "1.5" << QVariant();
+    QTest::newRow("negative discount") << "member" << "折扣" << "-1" << QVariant();
 }
 
 void TestRecords::typedValues()

@@ -59,6 +59,7 @@ private slots:
     void searchFindsAnyOfSevenColumns_data();
     void searchFindsAnyOfSevenColumns();
     void footerSumsTheListedRows();
+    void moneyShowsAsMoney();
     void notANumberIsRefused_data();
     void notANumberIsRefused();
     void stockTypedHereReplacesTheFigure();
@@ -129,7 +130,7 @@ void TestSpzl::layout()
     QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("编号Label"))->text(), QStringLiteral("编号(条码)："));
     QCOMPARE(m_screen->findChild<QLabel *>(QStringLiteral("商品编码Label"))->text(), QStringLiteral("编号2:"));
     QCOMPARE(box("编号")->maxLength(), 18); // the column's width
-    QCOMPARE(box("单位")->maxLength(), 2);
+    QCOMPARE(box("单位")->maxLength(), 10);
 }
 
 void TestSpzl::searchFindsAnyOfSevenColumns_data()
@@ -174,6 +175,35 @@ void TestSpzl::footerSumsTheListedRows()
     QCOMPARE(grid()->value("库存金额", 0).toDouble(), 25.0);
 }
 
+// Prices show "0.00" like the stock value beside them; no cell shows an
+// exponent, whatever an older program left in the table.
+void TestSpzl::moneyShowsAsMoney()
+{
+    material("A1", {{"进价", 85.5}, {"售价", 120.0}, {"会员价", 1e300}, {"批发价", 0.0}, {"仓库数量", 20.0}});
+    material("A2", {{"仓库数量", 1e20}, {"进价", 1.5e-7}});
+    open();
+    auto cell = [this](int row, const QString &field) {
+        return grid()->model()->index(row, grid()->modelColumn(field)).data().toString();
+    };
+    QCOMPARE(cell(0, "进价"), QStringLiteral("85.50"));
+    QCOMPARE(cell(0, "售价"), QStringLiteral("120.00"));
+    QCOMPARE(cell(0, "批发价"), QStringLiteral("0.00"));
+    QCOMPARE(cell(0, "库存金额"), QStringLiteral("1710.00"));
+    QCOMPARE(cell(1, "仓库数量"), QStringLiteral("100000000000000000000"));
+    QCOMPARE(cell(1, "进价"), QStringLiteral("0.00"));
+    for (int row = 0; row < 2; ++row) {
+        for (const mz::GridColumn &c : grid()->columns()) {
+            const QString text = cell(row, c.field);
+            QVERIFY2(!text.contains(QLatin1Char('e'), Qt::CaseInsensitive), qPrintable(c.field + ": " + text));
+        }
+    }
+    QVERIFY(!grid()->footerText("仓库数量").contains(QLatin1Char('E')));
+    // The box shows what its own reader takes back.
+    QCOMPARE(box("仓库数量")->text(), QStringLiteral("20"));
+    grid()->setCurrentIndex(grid()->model()->index(1, 0));
+    QCOMPARE(box("仓库数量")->text(), QStringLiteral("100000000000000000000"));
+}
+
 void TestSpzl::notANumberIsRefused_data()
 {
     QTest::addColumn<QString>("column");
@@ -184,6 +214,11 @@ void TestSpzl::notANumberIsRefused_data()
     QTest::newRow("quantity") << "仓库数量" << "1,2,x" << "仓库数量";
     QTest::newRow("limit fraction") << "库存上限" << "2.5" << "库存上限";
     QTest::newRow("limit text") << "库存下限" << "many" << "库存下限";
+    QTest::newRow("comma as decimal point") << "进价" << "12,5" << "进价";
+    QTest::newRow("negative price") << "售价" << "-12" << "售价";
+    QTest::newRow("negative wholesale price") << "批发价" << "-0.01" << "批发价";
+    QTest::newRow("negative limit") << "库存上限" << "-5" << "库存上限";
+    QTest::newRow("stock of 10^12") << "仓库数量" << "1,000,000,000,000" << "仓库数量";
 }
 
 void TestSpzl::notANumberIsRefused()
