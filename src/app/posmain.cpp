@@ -431,6 +431,7 @@ void Tmain::gate()
     for (const Picture &p : std::as_const(m_pictures)) {
         const bool forbidden = !allowed(p.permissions);
         p.button->setProperty("forbidden", forbidden);
+        p.button->setCursor(forbidden ? Qt::ArrowCursor : Qt::PointingHandCursor);
         p.action->setIcon(forbidden ? p.greyIcon : p.icon);
         p.button->style()->unpolish(p.button);
         p.button->style()->polish(p.button);

@@ -1,16 +1,21 @@
 // Saves screenshots of the shell's screens, driving the real program flow
 // on a fresh database: the first operator is created, the operator logs
-// in, the main window shows, the screen is locked and unlocked.
+// in, the main window shows, the screen is locked and unlocked, then the
+// master-data, member-card, permission, password and help screens open as
+// an operator opens them.
 //
 //     mozhou-shots OUTPUT_FOLDER
 //
 // Run it with a display (./mz screenshots runs it under xvfb-run).
+#include "app/posmain.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
+#include "data/sql.h"
 #include "masterdata/records.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +87,10 @@ void type(QWidget *window, const QString &box, const QString &text)
 // key rules of the screens apply as they do for a person.
 void press(QWidget *window, Qt::Key key)
 {
+    // Without a window manager nobody gives the focus back to the window
+    // under a dialog that closed.
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
     QWidget *target = QApplication::focusWidget();
     QTest::keyClick(target && target->window() == window ? target : window, key);
 }
@@ -103,7 +112,8 @@ void trigger(QWidget *window, const QString &action)
         a->trigger();
 }
 
-// A few materials and customers, so their screens show what a shop sees.
+// A few materials, customers, staff and member cards, so their screens
+// show what a shop sees.
 void seedMasterData()
 {
     const QList<QStringList> goods = {
@@ -111,7 +121,7 @@ void seedMasterData()
         {"6901234567908", "AK-005", "亚克力板", "5mm", "1220*2440", "板材", "张", "120", "168", "华美"},
         {"6901234567915", "LED-12", "LED模组", "12V", "3灯", "灯具", "个", "1.8", "3.5", "明亮"},
         {"6901234567922", "PV-080", "PVC发泡板", "8mm", "1220*2440", "板材", "张", "42", "60", "吉祥"},
-        {"6901234567939", "CT-002", "写真布", "户外", "3.2米宽", "耗材", "米", "8.5", "15", "彩虹"},
+        {"6901234567939", "CT-002", "写真布", "户外", "3.2米宽", "耗材", "平方米", "8.5", "15", "彩虹"},
         {"6901234567946", "GS-010", "不锈钢字", "201", "10公分", "字类", "个", "6", "12", "恒通"}};
     const QList<double> stock = {86, 24, 1500, 40, 320, 210};
     for (int i = 0; i < goods.size(); ++i) {
@@ -122,38 +132,167 @@ void seedMasterData()
                              {"售价", g[8].toDouble()}, {"厂家", g[9]}, {"仓库数量", stock[i]},
                              {"仓库名称", "总仓"}, {"库存上限", 500}, {"库存下限", 5}});
     }
-    mz::records::insert(QStringLiteral("cust"), {{"编号", "K001"}, {"名称", "东方酒店"}, {"电话", "13812345678"},
-                                                 {"地址", "人民路18号"}, {"联系人", "李经理"}});
+    mz::records::insert(QStringLiteral("cust"), {{"编号", "K001"}, {"名称", "东方大酒店有限公司"}, {"电话", "13812345678"},
+                                                 {"地址", "人民路18号"}, {"联系人", "李经理"}, {"邮编", "310000"}});
     mz::records::insert(QStringLiteral("cust"), {{"编号", "K002"}, {"名称", "福满楼餐饮"}, {"电话", "0571-8888123"},
-                                                 {"地址", "解放路6号"}, {"联系人", "陈老板"}});
+                                                 {"地址", "解放路6号"}, {"联系人", "陈老板"}, {"备注", "老客户"}});
+    mz::records::insert(QStringLiteral("staff"), {{"编号", "Y01"}, {"姓名", "赵师傅"}, {"性别", "男"}, {"部门", "制作部"},
+                                                  {"职务", "师傅"}, {"接单比例", 2.0}, {"制作比例", 5.0}});
+    mz::records::insert(QStringLiteral("member"), {{"会员卡号", "VIP0001"}, {"姓名", "张三"}, {"累计金额", 1570.0},
+                                                   {"已用积分", 50.0}, {"换算金额", 10.0}, {"性别", "男"}});
+    mz::records::insert(QStringLiteral("member"), {{"会员卡号", "VIP0002"}, {"姓名", "李四"}, {"累计金额", 880.0},
+                                                   {"已用积分", 0.0}, {"换算金额", 10.0}, {"性别", "女"}});
+    mz::Sql(QStringLiteral("update mbcount set 换算金额 = 10")).exec();
 }
 
-// The materials screen (browse and detail tabs) and the customer list.
-void masterDataShots(QWidget *main, std::function<void()> then)
+// One screen of the tour: how it is opened from the main window, what is
+// done and saved once it is up (then `next` is called), and how it closes.
+struct Stop {
+    QString window;
+    std::function<void(QWidget *main)> open;
+    std::function<void(QWidget *w, std::function<void()> next)> visit;
+};
+
+void tour(QWidget *main, QList<Stop> stops, std::function<void()> then)
+{
+    if (stops.isEmpty()) {
+        QTimer::singleShot(300, qApp, then);
+        return;
+    }
+    const Stop stop = stops.takeFirst();
+    whenShown(stop.window, [main, stop, stops, then](QWidget *w) {
+        stop.visit(w, [main, stops, then] { tour(main, stops, then); });
+    });
+    QTimer::singleShot(300, qApp, [main, stop] { stop.open(main); });
+}
+
+// Saves the window under `file` once it has laid itself out, then closes it
+// with Esc.
+std::function<void(QWidget *, std::function<void()>)> grabAndClose(const QString &file, bool fullScreen = false,
+                                                                    std::function<void(QWidget *)> prepare = {})
+{
+    return [=](QWidget *w, std::function<void()> next) {
+        if (fullScreen)
+            w->setGeometry(w->screen()->availableGeometry());
+        if (prepare)
+            prepare(w);
+        QTimer::singleShot(400, qApp, [=] {
+            save(w, file);
+            press(w, Qt::Key_Escape);
+            QTimer::singleShot(200, qApp, next);
+        });
+    };
+}
+
+std::function<void(QWidget *)> byAction(const QString &name)
+{
+    return [name](QWidget *main) { trigger(main, name); };
+}
+
+void showTab(QWidget *w, const QString &tabs, int index)
+{
+    if (auto *t = w->findChild<QTabWidget *>(tabs))
+        t->setCurrentIndex(index);
+}
+
+// The master-data screens (lists and detail tabs), the member cards with
+// their two dialogs, the permission grid, the password screen and the help.
+void screenShots(QWidget *main, std::function<void()> then)
 {
     seedMasterData();
-    whenShown(QStringLiteral("SpzlForm"), [main, then](QWidget *w) {
-        w->setGeometry(w->screen()->availableGeometry());
-        QTimer::singleShot(400, qApp, [main, w, then] {
-            save(w, QStringLiteral("materials-browse.png"));
-            if (auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("sppct")))
-                tabs->setCurrentIndex(1);
-            QTimer::singleShot(200, qApp, [main, w, then] {
-                save(w, QStringLiteral("materials-detail.png"));
-                press(w, Qt::Key_Escape);
-                whenShown(QStringLiteral("KhzlForm"), [then](QWidget *k) {
-                    k->setGeometry(k->screen()->availableGeometry());
-                    QTimer::singleShot(400, qApp, [k, then] {
-                        save(k, QStringLiteral("customers.png"));
-                        press(k, Qt::Key_Escape);
-                        QTimer::singleShot(300, qApp, then);
-                    });
-                });
-                QTimer::singleShot(300, qApp, [main] { trigger(main, QStringLiteral("mi_KhzlForm")); });
-            });
-        });
+    QList<Stop> stops;
+    stops << Stop{QStringLiteral("SpzlForm"), byAction(QStringLiteral("mi_SpzlForm")),
+                  [](QWidget *w, std::function<void()> next) {
+                      w->setGeometry(w->screen()->availableGeometry());
+                      QTimer::singleShot(400, qApp, [w, next] {
+                          save(w, QStringLiteral("materials-browse.png"));
+                          showTab(w, QStringLiteral("sppct"), 1);
+                          QTimer::singleShot(200, qApp, [w, next] {
+                              save(w, QStringLiteral("materials-detail.png"));
+                              press(w, Qt::Key_Escape);
+                              QTimer::singleShot(200, qApp, next);
+                          });
+                      });
+                  }};
+    stops << Stop{QStringLiteral("KhzlForm"), byAction(QStringLiteral("mi_KhzlForm")),
+                  [](QWidget *w, std::function<void()> next) {
+                      w->setGeometry(w->screen()->availableGeometry());
+                      QTimer::singleShot(400, qApp, [w, next] {
+                          save(w, QStringLiteral("customers.png"));
+                          showTab(w, QStringLiteral("jcpc"), 1);
+                          QTimer::singleShot(200, qApp, [w, next] {
+                              save(w, QStringLiteral("customers-detail.png"));
+                              press(w, Qt::Key_Escape);
+                              QTimer::singleShot(200, qApp, next);
+                          });
+                      });
+                  }};
+    // A staff member being added, with a box typed full: its note shows.
+    stops << Stop{QStringLiteral("ygzlForm"), byAction(QStringLiteral("mi_ygzlForm")),
+                  grabAndClose(QStringLiteral("staff-detail.png"), true, [](QWidget *w) {
+                      press(w, Qt::Key_F2);
+                      if (auto *sex = w->findChild<QLineEdit *>(QStringLiteral("性别"))) {
+                          type(w, QStringLiteral("编号"), QStringLiteral("Y02"));
+                          type(w, QStringLiteral("姓名"), QStringLiteral("钱小红"));
+                          sex->setFocus();
+                          sex->setText(QStringLiteral("女士"));
+                      }
+                  })};
+    stops << Stop{QStringLiteral("SpdwForm"), byAction(QStringLiteral("mi_SpdwForm")),
+                  grabAndClose(QStringLiteral("units.png"), true, [](QWidget *w) {
+                      press(w, Qt::Key_F2);
+                      if (auto *unit = w->findChild<QLineEdit *>(QStringLiteral("单位"))) {
+                          unit->setFocus();
+                          unit->setText(QStringLiteral("平方米"));
+                      }
+                  })};
+    stops << Stop{QStringLiteral("hykzlForm"), byAction(QStringLiteral("keyF10")),
+                  [](QWidget *w, std::function<void()> next) {
+                      w->setGeometry(w->screen()->availableGeometry());
+                      QTimer::singleShot(400, qApp, [w, next] {
+                          save(w, QStringLiteral("members.png"));
+                          whenShown(QStringLiteral("DhlpForm"), [w, next](QWidget *gift) {
+                              type(gift, QStringLiteral("jfedit"), QStringLiteral("100"));
+                              save(gift, QStringLiteral("gift.png"));
+                              press(gift, Qt::Key_Escape);
+                              whenShown(QStringLiteral("JfhsForm"), [w, next](QWidget *rate) {
+                                  save(rate, QStringLiteral("rate.png"));
+                                  press(rate, Qt::Key_Escape);
+                                  QTimer::singleShot(300, qApp, [w, next] {
+                                      press(w, Qt::Key_Escape);
+                                      QTimer::singleShot(200, qApp, next);
+                                  });
+                              });
+                              QTimer::singleShot(300, qApp, [w] { press(w, Qt::Key_F8); });
+                          });
+                          press(w, Qt::Key_F7);
+                      });
+                  }};
+    stops << Stop{QStringLiteral("userqxForm"), byAction(QStringLiteral("mi_userqxForm")),
+                  grabAndClose(QStringLiteral("permissions.png"))};
+    stops << Stop{QStringLiteral("ePassForm"), byAction(QStringLiteral("keyF11")),
+                  grabAndClose(QStringLiteral("password.png"))};
+    stops << Stop{QStringLiteral("helpForm"), byAction(QStringLiteral("keyF1")),
+                  grabAndClose(QStringLiteral("help.png"))};
+    tour(main, stops, then);
+}
+
+// The main window as a clerk with few rights sees it: the tasks they may
+// not use look greyed.
+void clerkShot(QWidget *main, std::function<void()> then)
+{
+    mz::SessionData clerk;
+    clerk.operatorId = QStringLiteral("002");
+    clerk.operatorName = QStringLiteral("小李");
+    for (const char *p : {"业务管理", "商品采购", "采购记录"})
+        clerk.permissions.insert(QString::fromUtf8(p), true);
+    mz::SessionWriter::begin(clerk);
+    if (auto *window = qobject_cast<mz::Tmain *>(main))
+        window->applyPermissions(mz::Session::current());
+    QTimer::singleShot(300, qApp, [main, then] {
+        save(main, QStringLiteral("main-window-clerk.png"));
+        then();
     });
-    trigger(main, QStringLiteral("mi_SpzlForm"));
 }
 
 } // namespace
@@ -206,7 +345,7 @@ int main(int argc, char **argv)
                         std::fprintf(stderr, "mozhou-shots: the lock screen did not unlock\n");
                         ++g_failures;
                     }
-                    masterDataShots(main, [main] { main->close(); });
+                    screenShots(main, [main] { clerkShot(main, [main] { main->close(); }); });
                 });
             });
             trigger(main, QStringLiteral("mi_rlog_Form"));

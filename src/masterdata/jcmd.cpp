@@ -44,12 +44,12 @@ QString boxText(const QVariant &v)
 
 // A box as wide as what its column holds: a two-character unit does not
 // stretch across the screen, a long address does not run off it.
-int boxWidth(const QWidget *box, int characters, bool number)
+int boxWidth(const QWidget *box, int characters, const fmt::NumberRule *number)
 {
     const QFontMetrics m = box->fontMetrics();
     const int frame = 16;
-    if (number)
-        return m.horizontalAdvance(QStringLiteral("0")) * 14 + frame; // to 999,999,999,999.99
+    if (number) // a rate to "100.00", anything else to "999,999,999,999.99"
+        return m.horizontalAdvance(QLatin1Char('0')) * (number->maximum <= 1000 ? 8 : 14) + frame;
     const int em = m.horizontalAdvance(QChar(0x6D4B));
     const int shown = characters > 0 ? std::clamp(characters, 3, 24) : 16;
     return em * shown + frame;
@@ -142,16 +142,25 @@ void TJcMdForm::build()
         const DetailBox &b = m_screen.boxes[i];
         // Down the first column, then the next, as a form is read.
         const int row = i % rows;
-        const int column = (i / rows) * 4;
+        const int column = (i / rows) * 3;
         QLineEdit *edit = form::labelled(boxes, row, column, b.column, b.label, new QLineEdit);
         const bool number = records::isNumeric(m_screen.table, b.column);
+        const fmt::NumberRule rule = number ? records::numberRule(m_screen.table, b.column) : fmt::NumberRule{};
         if (number)
-            numberbox::make(edit, b.label, records::numberRule(m_screen.table, b.column));
+            numberbox::make(edit, b.label, rule);
         else
             form::limitTo(edit, m_screen.table, b.column);
-        edit->setFixedWidth(boxWidth(edit, schema::columnWidth(m_screen.table, b.column), number));
-        if (!b.suffix.isEmpty())
-            boxes->addWidget(new QLabel(b.suffix), row, column + 2);
+        edit->setFixedWidth(boxWidth(edit, schema::columnWidth(m_screen.table, b.column), number ? &rule : nullptr));
+        if (!b.suffix.isEmpty()) {
+            // The unit right after its box ("%").
+            boxes->removeWidget(edit);
+            auto *cell = new QHBoxLayout;
+            cell->setSpacing(4);
+            cell->addWidget(edit);
+            cell->addWidget(new QLabel(b.suffix));
+            cell->addStretch();
+            boxes->addLayout(cell, row, column + 1);
+        }
         m_boxes.insert(b.column, edit);
         connect(edit, &QLineEdit::textEdited, this, [this, column = b.column](const QString &text) {
             if (m_filling)
@@ -170,8 +179,8 @@ void TJcMdForm::build()
     // Labels and boxes keep to the left; the room left over lies after
     // each column of boxes, where a full box's note shows.
     for (int c = 0; c < perRow; ++c) {
-        boxes->setColumnMinimumWidth(c * 4 + 3, 24);
-        boxes->setColumnStretch(c * 4 + 3, 1);
+        boxes->setColumnMinimumWidth(c * 3 + 2, 24);
+        boxes->setColumnStretch(c * 3 + 2, 1);
     }
     detailLayout->addLayout(boxes);
     addToDetail(detailLayout);
