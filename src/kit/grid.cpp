@@ -35,11 +35,17 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DisplayRole: {
+            const QVariant value = QIdentityProxyModel::data(index, role);
             if (const GridColumn *column = m_grid->columnAt(index.column());
                 column && column->format != DisplayFormat::Text)
-                return Grid::formatted(QIdentityProxyModel::data(index, role), column->format);
-            break;
+                return Grid::formatted(value, column->format);
+            // A number shown as it is: never with an exponent, nor with the
+            // separators of the desktop's language.
+            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+                return fmt::plain(value.toDouble());
+            return value;
+        }
         case Qt::TextAlignmentRole:
             if (const GridColumn *column = m_grid->columnAt(index.column());
                 column && rightAligned(column->format))

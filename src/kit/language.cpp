@@ -10,7 +10,6 @@ namespace mz {
 bool installChineseTranslations(QCoreApplication &app)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QLocale::setDefault(chinese);
     auto *translator = new QTranslator(&app);
     if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

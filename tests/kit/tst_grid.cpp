@@ -303,6 +303,51 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), &grid); // no editor on read-only rows
     }
 
+    // Whatever the model holds and whatever the column's format, no cell
+    // shows an exponent.
+    void numbersShowWithoutExponent_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("text") << int(DisplayFormat::Text);
+        QTest::newRow("general") << int(DisplayFormat::General);
+    }
+    void numbersShowWithoutExponent()
+    {
+        QFETCH(int, format);
+        QStandardItemModel model(3, 1);
+        model.setHorizontalHeaderLabels({"数量"});
+        model.setData(model.index(0, 0), 1e20);
+        model.setData(model.index(1, 0), 1234567.25);
+        model.setData(model.index(2, 0), 0.5);
+        Grid grid;
+        grid.setModel(&model);
+        grid.setColumns({{.field = "数量", .format = DisplayFormat(format)}});
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), "100000000000000000000");
+        QCOMPARE(grid.model()->index(1, 0).data().toString(), "1234567.25");
+        QCOMPARE(grid.model()->index(2, 0).data().toString(), "0.5");
+    }
+
+    // A column fitted to its contents keeps within its limit, and is never
+    // narrower than its title.
+    void fittedColumnsKeepWithinTheirLimit()
+    {
+        QStandardItemModel model(1, 3);
+        model.setHorizontalHeaderLabels({"编号", "名称", "备注"});
+        model.setData(model.index(0, 0), "K1");
+        model.setData(model.index(0, 1), "东方大酒店有限公司");
+        model.setData(model.index(0, 2), QString(60, QChar(0x5907)));
+        Grid grid;
+        grid.setModel(&model);
+        grid.setColumns({{.field = "编号", .maxWidth = 150},
+                         {.field = "名称", .maxWidth = 150},
+                         {.field = "备注", .maxWidth = 150}});
+        const QFontMetrics m = grid.fontMetrics();
+        QVERIFY(grid.columnWidth(0) >= grid.horizontalHeader()->sectionSizeHint(0));
+        QVERIFY(grid.columnWidth(0) < grid.columnWidth(1));
+        QVERIFY(grid.columnWidth(1) >= std::min(150, m.horizontalAdvance("东方大酒店有限公司")));
+        QCOMPARE(grid.columnWidth(2), 150);
+    }
+
     // Over an editable model: type into a cell, Enter commits and moves on,
     // the footer follows; a read-only column takes no typing.
     void editableModel()
