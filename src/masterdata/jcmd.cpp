@@ -357,7 +357,7 @@ void TJcMdForm::add()
         if (posted == Posted::Refused)
             return;
         if (posted == Posted::Written)
-            afterWrite(written);
+            afterWrite(written, written);
     }
     m_moving = true;
     selectRow(m_list->appendBlank());
@@ -428,7 +428,7 @@ bool TJcMdForm::save()
     case Posted::Written:
         break;
     }
-    afterWrite(written);
+    afterWrite(written, written);
     msg::info(m_screen.savedMessage, this);
     return true;
 }
@@ -512,7 +512,7 @@ void TJcMdForm::showTyped(const QString &column, const QString &text)
     m_list->setShown(m_mode == Mode::Adding ? 0 : m_editId, column, shown);
 }
 
-void TJcMdForm::afterWrite(qint64 select)
+void TJcMdForm::afterWrite(qint64 select, qint64 written)
 {
     const int was = currentRow();
     m_moving = true;
@@ -521,8 +521,7 @@ void TJcMdForm::afterWrite(qint64 select)
     } catch (const Error &e) {
         msg::error(e.message(), this);
     }
-    int row = m_list->rowOf(select);
-    if (row < 0 && select > 0 && m_search && !m_search->text().isEmpty()) {
+    if (written > 0 && m_list->rowOf(written) < 0 && m_search && !m_search->text().isEmpty()) {
         // The row just written does not match the quick search: the search
         // clears, so the row stays in sight instead of vanishing.
         const QSignalBlocker quiet(m_search);
@@ -532,8 +531,8 @@ void TJcMdForm::afterWrite(qint64 select)
         } catch (const Error &e) {
             msg::error(e.message(), this);
         }
-        row = m_list->rowOf(select);
     }
+    int row = m_list->rowOf(select);
     if (row < 0)
         row = std::min(was, m_list->rowCount() - 1);
     selectRow(row);
@@ -573,7 +572,7 @@ void TJcMdForm::currentChanged(int row, int previous)
             listChanged();
             return;
         case Posted::Written:
-            afterWrite(target ? target : written);
+            afterWrite(target ? target : written, written);
             return;
         }
         return;

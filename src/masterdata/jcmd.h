@@ -133,7 +133,9 @@ private:
     void dropNewRow();
     // What was typed into a box, shown in the list's row at once.
     void showTyped(const QString &column, const QString &text);
-    void afterWrite(qint64 select);
+    // Reads the list again and puts the cursor on `select`; a `written` row
+    // the quick search would hide clears the search.
+    void afterWrite(qint64 select, qint64 written = 0);
     void currentChanged(int row, int previous);
     void selectRow(int row);
     void focusFirstBox();

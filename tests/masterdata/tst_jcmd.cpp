@@ -464,6 +464,16 @@ void TestJcMd::writtenRowOutsideTheSearchClearsIt()
     QTest::keyClicks(box("电话"), "13800");
     press(Qt::Key_F5);
     QCOMPARE(search->text(), QStringLiteral("G"));
+
+    // Moving off a new row to another one writes it the same way.
+    search->setText(QStringLiteral("甲"));
+    press(Qt::Key_F2);
+    QTest::keyClicks(box("编号"), "G4");
+    grid()->setCurrentIndex(grid()->model()->index(0, 1));
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(grid()->model()->rowCount(), 4);
+    QCOMPARE(box("编号")->text(), QStringLiteral("G1"));
+    QCOMPARE(columnValues("gys", "编号"), QStringList({"G1", "G2", "G3", "G4"}));
 }
 
 void TestJcMd::implausibleNumbersRefused_data()
