@@ -184,16 +184,37 @@ std::function<void(QWidget *, std::function<void()>)> grabAndClose(const QString
     };
 }
 
-std::function<void(QWidget *)> byAction(const QString &name)
-{
-    return [name](QWidget *main) { trigger(main, name); };
-}
-
 void showTab(QWidget *w, const QString &tabs, int index)
 {
     if (auto *t = w->findChild<QTabWidget *>(tabs))
         t->setCurrentIndex(index);
 }
+
+// A master-data screen over the whole screen: its list (NAME.png, and
+// NAME-browse.png for the materials), then its detail tab.
+std::function<void(QWidget *, std::function<void()>)> listAndDetail(const QString &name, const QString &tabs)
+{
+    const QString browse = name == QLatin1String("materials") ? name + QStringLiteral("-browse.png")
+                                                              : name + QStringLiteral(".png");
+    return [=](QWidget *w, std::function<void()> next) {
+        w->setGeometry(w->screen()->availableGeometry());
+        QTimer::singleShot(400, qApp, [=] {
+            save(w, browse);
+            showTab(w, tabs, 1);
+            QTimer::singleShot(200, qApp, [=] {
+                save(w, name + QStringLiteral("-detail.png"));
+                press(w, Qt::Key_Escape);
+                QTimer::singleShot(200, qApp, next);
+            });
+        });
+    };
+}
+
+std::function<void(QWidget *)> byAction(const QString &name)
+{
+    return [name](QWidget *main) { trigger(main, name); };
+}
+
 
 // The master-data screens (lists and detail tabs), the member cards with
 // their two dialogs, the permission grid, the password screen and the help.
@@ -202,31 +223,9 @@ void screenShots(QWidget *main, std::function<void()> then)
     seedMasterData();
     QList<Stop> stops;
     stops << Stop{QStringLiteral("SpzlForm"), byAction(QStringLiteral("mi_SpzlForm")),
-                  [](QWidget *w, std::function<void()> next) {
-                      w->setGeometry(w->screen()->availableGeometry());
-                      QTimer::singleShot(400, qApp, [w, next] {
-                          save(w, QStringLiteral("materials-browse.png"));
-                          showTab(w, QStringLiteral("sppct"), 1);
-                          QTimer::singleShot(200, qApp, [w, next] {
-                              save(w, QStringLiteral("materials-detail.png"));
-                              press(w, Qt::Key_Escape);
-                              QTimer::singleShot(200, qApp, next);
-                          });
-                      });
-                  }};
+                  listAndDetail(QStringLiteral("materials"), QStringLiteral("sppct"))};
     stops << Stop{QStringLiteral("KhzlForm"), byAction(QStringLiteral("mi_KhzlForm")),
-                  [](QWidget *w, std::function<void()> next) {
-                      w->setGeometry(w->screen()->availableGeometry());
-                      QTimer::singleShot(400, qApp, [w, next] {
-                          save(w, QStringLiteral("customers.png"));
-                          showTab(w, QStringLiteral("jcpc"), 1);
-                          QTimer::singleShot(200, qApp, [w, next] {
-                              save(w, QStringLiteral("customers-detail.png"));
-                              press(w, Qt::Key_Escape);
-                              QTimer::singleShot(200, qApp, next);
-                          });
-                      });
-                  }};
+                  listAndDetail(QStringLiteral("customers"), QStringLiteral("jcpc"))};
     // A staff member being added, with a box typed full: its note shows.
     stops << Stop{QStringLiteral("ygzlForm"), byAction(QStringLiteral("mi_ygzlForm")),
                   grabAndClose(QStringLiteral("staff-detail.png"), true, [](QWidget *w) {

@@ -54,6 +54,21 @@ void logIn(const QString &id, const QString &password)
     SessionWriter::begin(*d);
 }
 
+// Operator 001 holding `granted` logs in.
+void logInAs(test::ShellFixture &f, const QStringList &granted)
+{
+    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), granted);
+    logIn(QStringLiteral("001"), QStringLiteral("a"));
+}
+
+// The main window with the operator's permissions, shown and active.
+bool showActive(Tmain &main)
+{
+    main.applyPermissions(Session::current());
+    main.show();
+    return QTest::qWaitForWindowActive(&main);
+}
+
 QAction *action(QWidget *main, const QString &name)
 {
     auto *a = main->findChild<QAction *>(name);
@@ -333,12 +348,9 @@ void TestMainWindow::loginLogRowOnShow()
 void TestMainWindow::escEndsAtOnce()
 {
     test::ShellFixture f;
-    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
-    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    logInAs(f, {});
     Tmain main;
-    main.applyPermissions(Session::current());
-    main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(showActive(main));
     QTest::keyClick(&main, Qt::Key_Escape);
     QVERIFY(!main.isVisible());
     QVERIFY(f.messages.messages().isEmpty());
@@ -347,12 +359,9 @@ void TestMainWindow::escEndsAtOnce()
 void TestMainWindow::exitAsksFirst()
 {
     test::ShellFixture f;
-    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
-    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    logInAs(f, {});
     Tmain main;
-    main.applyPermissions(Session::current());
-    main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(showActive(main));
     f.messages.answer(false);
     action(&main, QStringLiteral("exitItem"))->trigger();
     QVERIFY(main.isVisible());
@@ -371,12 +380,9 @@ void TestMainWindow::exitAsksFirst()
 void TestMainWindow::helpWindowFollowsLinks()
 {
     test::ShellFixture f;
-    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
-    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    logInAs(f, {});
     Tmain main;
-    main.applyPermissions(Session::current());
-    main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(showActive(main));
     QTest::keyClick(&main, Qt::Key_F1);
     THelpForm *help = main.helpWindow();
     QVERIFY(help);
@@ -415,12 +421,9 @@ void TestMainWindow::helpWindowFollowsLinks()
 void TestMainWindow::escLeavesAMenuFirst()
 {
     test::ShellFixture f;
-    f.addOperator(QStringLiteral("001"), QStringLiteral("甲"), QStringLiteral("a"), {});
-    logIn(QStringLiteral("001"), QStringLiteral("a"));
+    logInAs(f, {});
     Tmain main;
-    main.applyPermissions(Session::current());
-    main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(showActive(main));
     QMenuBar *bar = main.menuBar();
 
     // A drop-down opened with the mouse, closed with Esc.
