@@ -34,6 +34,11 @@ const QStringList &materialColumns()
 
 const QString kCode = QStringLiteral("编号");
 
+// Integer columns hold 32 bits on every engine; other numbers stay below
+// the magnitude the program's boxes accept.
+constexpr double kMaxLong = 2147483647.0;
+constexpr double kMaxMagnitude = 1e12;
+
 QString normalHeader(const QString &text)
 {
     QString result;
@@ -136,6 +141,12 @@ QList<Target> targets(ImportKind kind)
 QVariant convert(const Target &target, const QVariant &cell, int row)
 {
     const bool isNumber = cell.metaType().id() == QMetaType::Double;
+    // A workbook may hold NaN or infinity where a number belongs; no column
+    // of ours can take it, as a number or as text.
+    if (isNumber && !std::isfinite(cell.toDouble())) {
+        throw ImportError(QStringLiteral("“%1”不是数字：“%2”").arg(target.name, QString::number(cell.toDouble())),
+                          row);
+    }
     if (target.type == ColumnType::Text) {
         QString text = isNumber ? fmt::general(cell.toDouble()) : cell.toString().trimmed();
         if (target.width > 0 && text.size() > target.width) {
@@ -158,12 +169,15 @@ QVariant convert(const Target &target, const QVariant &cell, int row)
     } else if (!fmt::parseNumber(cell.toString(), &value)) {
         throw ImportError(QStringLiteral("“%1”不是数字：“%2”").arg(target.name, cell.toString()), row);
     }
-    if (target.type == ColumnType::Long) {
-        const double rounded = std::round(value);
-        if (rounded < std::numeric_limits<qint32>::min() || rounded > std::numeric_limits<qint32>::max())
-            throw ImportError(QStringLiteral("“%1”超出范围：%2").arg(target.name, fmt::general(value)), row);
-        return qint64(rounded);
-    }
+    // Written so that NaN fails the test too: only a value inside the range
+    // reaches the conversion to an integer.
+    const bool isLong = target.type == ColumnType::Long;
+    const double stored = isLong ? std::round(value) : value;
+    const bool inRange = isLong ? std::fabs(stored) <= kMaxLong : std::fabs(stored) < kMaxMagnitude;
+    if (!inRange)
+        throw ImportError(QStringLiteral("“%1”超出范围：%2").arg(target.name, fmt::general(value)), row);
+    if (isLong)
+        return qint64(stored);
     return value;
 }
 
@@ -175,6 +189,29 @@ ImportError::ImportError(const QString &detail, int sheetRow)
     , m_detail(detail)
     , m_row(sheetRow)
 {
+}
+
+ImportError::ImportError(const QString &message)
+    : Error(message)
+    , m_detail(message)
+    , m_row(0)
+    , m_fileAtFault(false)
+{
+}
+
+std::optional<ImportError> ImportError::fromDatabase(const DbError &error)
+{
+    switch (error.fault()) {
+    case DbFault::Busy:
+        return ImportError(QStringLiteral("数据库正忙：另一个程序或另一台电脑正在写入数据。\n"
+                                          "这次导入没有完成，什么也没有导入，请稍后再试。"));
+    case DbFault::Full:
+        return ImportError(QStringLiteral("磁盘空间不足，数据库无法再写入。\n"
+                                          "这次导入没有完成，什么也没有导入，请腾出磁盘空间后再试。"));
+    case DbFault::Other:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString importDoneMessage(const ImportResult &result)
@@ -259,6 +296,12 @@ ImportResult importFile(ImportKind kind, const QString &path)
         transaction.commit();
     } catch (const ImportError &) {
         throw;
+    } catch (const DbError &e) {
+        // The transaction took everything back; what stopped the import
+        // is the database, not the file.
+        if (const std::optional<ImportError> stopped = ImportError::fromDatabase(e))
+            throw *stopped;
+        throw ImportError(e.message(), row);
     } catch (const Error &e) {
         throw ImportError(e.message(), row);
     }

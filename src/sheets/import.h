@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace mz::sheets {
 
 enum class ImportKind { Customers, Suppliers, Materials };
@@ -23,10 +25,20 @@ public:
     ImportError(const QString &detail, int sheetRow);
     const QString &detail() const noexcept { return m_detail; }
     int sheetRow() const noexcept { return m_row; } // 0 when no row was at fault
+    // False when the file was fine but the database could not take it
+    // (busy, disk full); the message then says that instead.
+    bool fileAtFault() const noexcept { return m_fileAtFault; }
+
+    // The import stopped by a database that is busy or full, in the words
+    // the user needs; nothing for other database failures.
+    static std::optional<ImportError> fromDatabase(const DbError &error);
 
 private:
+    explicit ImportError(const QString &message);
+
     QString m_detail;
     int m_row;
+    bool m_fileAtFault = true;
 };
 
 inline const QString kImportFailed =

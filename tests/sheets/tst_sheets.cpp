@@ -1,3 +1,4 @@
+#include "data/database.h"
 #include "data/error.h"
 #include "data/sql.h"
 #include "sheets/export.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
@@ -195,6 +198,47 @@ bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &
     return zip_close(zip) == 0;
 }
 
+// A one-sheet workbook whose cells are given as written in the sheet's
+// XML, for values no writer of ours produces (NaN, infinity).
+bool writeRawSheet(const QString &path, const QString &sheetName, const QList<QByteArray> &rows)
+{
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QByteArray data;
+    for (const QByteArray &row : rows)
+        data += "<row>" + row + "</row>";
+    return writeZip(path, {
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                        R"(<Relationship Id="a" Type=")" + rel + R"(officeDocument" Target="xl/workbook.xml"/>)"
+                        "</Relationships>"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name=")" + sheetName.toUtf8()
+                                + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + rel + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"},
+    });
+}
+
+// Cells in a row's XML: texts inline, numbers as the shortest exact text.
+QByteArray rawCells(const QVariantList &cells)
+{
+    QByteArray xml;
+    for (const QVariant &v : cells) {
+        if (v.isNull())
+            xml += "<c/>";
+        else if (v.metaType().id() == QMetaType::Double)
+            xml += "<c><v>" + QByteArray::number(v.toDouble(), 'g', 17) + "</v></c>";
+        else
+            xml += R"(<c t="inlineStr"><is><t>)" + v.toString().toUtf8() + "</t></is></c>";
+    }
+    return xml;
+}
+
+const QString kData = QStringLiteral(MZ_TEST_DATA_DIR);
+
 } // namespace
 
 class TestSheets : public QObject {
@@ -218,6 +262,12 @@ private slots:
     void badFileImportsNothing();
     void xlsFileIsRead();
     void materialTemplateImports();
+    void numbersOutOfReachRefused_data();
+    void numbersOutOfReachRefused();
+    void brokenFilesOfThePastRefused_data();
+    void brokenFilesOfThePastRefused();
+    void databaseThatStopsTheImportIsNamed_data();
+    void databaseThatStopsTheImportIsNamed();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -573,6 +623,151 @@ void TestSheets::materialTemplateImports()
     QCOMPARE(q.value("名称").toString(), QStringLiteral("亚克力板"));
     QCOMPARE(q.value("进价").toDouble(), 85.5);
     QCOMPARE(q.value("库存上限").toInt(), 100);
+}
+
+void TestSheets::numbersOutOfReachRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("raw"); // the cell's value as the sheet's XML holds it
+    QTest::addColumn<QString>("shown");  // how the message quotes it
+
+    QTest::newRow("NaN stock") << "仓库数量" << QByteArray("nan") << "nan";
+    QTest::newRow("infinite stock") << "仓库数量" << QByteArray("inf") << "inf";
+    QTest::newRow("minus infinite price") << "进价" << QByteArray("-inf") << "-inf";
+    QTest::newRow("NaN in an integer column") << "库存上限" << QByteArray("NaN") << "nan";
+    QTest::newRow("infinity in a text column") << "名称" << QByteArray("INF") << "inf";
+    QTest::newRow("integer above 32 bits") << "库存上限" << QByteArray("2147483648") << "2147483648";
+    QTest::newRow("integer below 32 bits") << "库存下限" << QByteArray("-1e10") << "-10000000000";
+    QTest::newRow("price beyond any box") << "售价" << QByteArray("1e300") << "1E300";
+    QTest::newRow("text with an exponent") << "进价" << QByteArray("<t>1e3</t>") << "1e3";
+    QTest::newRow("text NaN") << "仓库数量" << QByteArray("<t>nan</t>") << "nan";
+}
+
+void TestSheets::numbersOutOfReachRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, shown);
+
+    const QStringList columns = importColumns(ImportKind::Materials);
+    QVariantList bad = materialRows().first();
+    bad[0] = txt("P-1");
+    QByteArray badXml;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (columns[c] != column)
+            badXml += rawCells({bad[c]});
+        else if (raw.startsWith("<t>"))
+            badXml += R"(<c t="inlineStr"><is>)" + raw + "</is></c>";
+        else
+            badXml += "<c><v>" + raw + "</v></c>";
+    }
+    const QString path = QDir(m_db->folder()).filePath("材料.xlsx");
+    QVERIFY(writeRawSheet(path, "材料", {rawCells(textRow(columns)), rawCells(materialRows()[1]), badXml}));
+    const QList<QStringList> before = contents(ImportKind::Materials);
+
+    try {
+        importFile(ImportKind::Materials, path);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.sheetRow(), 3);
+        QVERIFY(e.fileAtFault());
+        QVERIFY2(e.detail().contains(QStringLiteral("“%1”").arg(column)), qPrintable(e.message()));
+        QVERIFY2(e.detail().contains(QStringLiteral("：") + shown) || e.detail().contains("“" + shown + "”"),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(contents(ImportKind::Materials), before);
+}
+
+void TestSheets::brokenFilesOfThePastRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("importedAs"); // named after its sheet, so the rows are read
+    QTest::addColumn<int>("row");
+
+    // NaN in a number and an integer column, then infinity, then minus infinity.
+    QTest::newRow("NaN and infinity") << "nan_cells.xlsx" << "nan.xlsx" << 2;
+    // Made the .xls library read outside its buffer.
+    QTest::newRow("malformed xls") << "freexl_iconv.xls" << "材料.xls" << 0;
+}
+
+void TestSheets::brokenFilesOfThePastRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, importedAs);
+    QFETCH(int, row);
+
+    const QString path = QDir(m_db->folder()).filePath(importedAs);
+    QVERIFY(QFile::copy(QDir(kData).filePath(file), path));
+    try {
+        importFile(ImportKind::Materials, path);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.sheetRow(), row);
+        QVERIFY2(e.message().startsWith(kImportFailed), qPrintable(e.message()));
+    }
+    QVERIFY(contents(ImportKind::Materials).isEmpty());
+}
+
+void TestSheets::databaseThatStopsTheImportIsNamed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("another program writes") << "busy" << "数据库正忙";
+    QTest::newRow("disk full") << "full" << "磁盘空间不足";
+}
+
+void TestSheets::databaseThatStopsTheImportIsNamed()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+
+    // Enough customers to need many new pages of the database.
+    CellRows cells{partyHeader()};
+    for (int i = 0; i < 2000; ++i) {
+        cells << QVariantList{QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')),
+                              QStringLiteral("客户名称%1").arg(i), QStringLiteral("0755-%1").arg(i),
+                              QVariant(), QString(20, QChar(0x5730))};
+    }
+    const QString path = writeFile(m_db->folder(), "客户.xlsx", cells);
+    insertRow("cust", {"编号", "名称"}, {"K00000", "已有客户"});
+    const QList<QStringList> before = contents(ImportKind::Customers);
+
+    // A second connection to the same file, as another copy of the program.
+    const QString holder = QStringLiteral("holder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        other.setDatabaseName(m_db->path());
+        QVERIFY(other.open());
+        if (fault == "busy") {
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("begin immediate"));
+            QVERIFY(hold.exec("insert into gys (编号) values ('占用')"));
+            Db::run("pragma busy_timeout = 50");
+        } else {
+            Sql pages("pragma page_count");
+            const int used = pages.scalar().toInt();
+            Db::run(QStringLiteral("pragma max_page_count = %1").arg(used + 4));
+        }
+
+        try {
+            importFile(ImportKind::Customers, path);
+            QFAIL("the import did not fail");
+        } catch (const ImportError &e) {
+            QVERIFY(!e.fileAtFault());
+            QVERIFY2(e.message().startsWith(says), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(kImportFailed));
+        }
+        if (fault == "busy")
+            QSqlQuery(other).exec("rollback");
+        else
+            Db::run("pragma max_page_count = 1073741823");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+    QCOMPARE(contents(ImportKind::Customers), before);
+
+    // Once the database can take it, the same file imports.
+    QCOMPARE(importFile(ImportKind::Customers, path).added, 1999);
 }
 
 QTEST_MAIN(TestSheets)
