@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -60,7 +62,7 @@ QString normalHeader(const QString &text)
 // grid's titles for the two codes; they name the same columns.
 QHash<QString, qsizetype> headerColumns(ImportKind kind, const SheetRow &row)
 {
-    const QStringList &wanted = importColumns(kind);
+    const QStringList wanted = importColumns(kind) + optionalImportColumns(kind);
     QHash<QString, qsizetype> found;
     for (qsizetype c = 0; c < row.cells.size(); ++c) {
         if (row.cells[c].metaType().id() != QMetaType::QString)
@@ -119,11 +121,15 @@ struct Target {
     int width = 0;
 };
 
-QList<Target> targets(ImportKind kind)
+// The columns written: every import column, and the optional ones the
+// sheet has.
+QList<Target> targets(ImportKind kind, const Header &header)
 {
     const schema::Table *table = schema::findTable(importTable(kind));
     QList<Target> result;
-    for (const QString &name : importColumns(kind)) {
+    for (const QString &name : importColumns(kind) + optionalImportColumns(kind)) {
+        if (!header.columns.contains(name))
+            continue;
         Target t{name};
         for (const schema::Column &c : table->columns) {
             if (c.name == name) {
@@ -239,16 +245,43 @@ QStringList importColumns(ImportKind kind)
     return kind == ImportKind::Materials ? materialColumns() : partyColumns();
 }
 
+QStringList optionalImportColumns(ImportKind kind)
+{
+    if (kind == ImportKind::Materials)
+        return {QStringLiteral("会员价"), QStringLiteral("批发价")};
+    return {};
+}
+
+QList<ExportColumn> withImportColumns(ImportKind kind, QList<ExportColumn> columns)
+{
+    for (const QString &name : importColumns(kind) + optionalImportColumns(kind)) {
+        const bool shown = std::any_of(columns.cbegin(), columns.cend(),
+                                       [&name](const ExportColumn &c) { return c.field == name; });
+        if (!shown)
+            columns << ExportColumn{name, name};
+    }
+    return columns;
+}
+
 ImportResult importFile(ImportKind kind, const QString &path)
 {
+    const QString name = QFileInfo(path).completeBaseName();
     Sheet sheet;
     try {
-        sheet = readSheet(path, QFileInfo(path).completeBaseName());
+        try {
+            sheet = readSheet(path, name);
+        } catch (const SheetError &) {
+            // A sheet name holds at most 31 characters: a longer file name
+            // is matched by the name a sheet can carry.
+            if (validSheetName(name) == name)
+                throw;
+            sheet = readSheet(path, validSheetName(name));
+        }
     } catch (const SheetError &e) {
         throw ImportError(e.message(), 0);
     }
     const Header header = findHeader(kind, sheet);
-    const QList<Target> columns = targets(kind);
+    const QList<Target> columns = targets(kind, header);
     const QString table = importTable(kind);
 
     QStringList names;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/error.h"
+#include "sheets/export.h"
 #include "sheets/writer.h"
 
 #include <QString>
@@ -50,9 +51,17 @@ inline const QString kImportDoneCaption = QStringLiteral("操作提示");
 QString importDoneMessage(const ImportResult &result);
 
 // The target table and the columns read from the sheet, in the order the
-// import workbook lists them.
+// import workbook lists them; each must be in the sheet.
 QString importTable(ImportKind kind);
 QStringList importColumns(ImportKind kind);
+// Columns read when the sheet has them and left empty otherwise: the
+// material prices the import workbook does not list but an export does.
+QStringList optionalImportColumns(ImportKind kind);
+
+// An export's columns with every column the import reads added after
+// them (under its own name) when the list does not show it, so that an
+// exported list imports back without loss.
+QList<ExportColumn> withImportColumns(ImportKind kind, QList<ExportColumn> columns);
 
 // Reads the sheet named after the file (its name without folder and
 // extension); its first row holds the column names. Every row whose code

@@ -57,7 +57,7 @@ void insertRow(const QString &table, const QStringList &columns, const QVariantL
 // states compare whatever types the engine hands back.
 QList<QStringList> contents(ImportKind kind)
 {
-    const QStringList columns = importColumns(kind);
+    const QStringList columns = importColumns(kind) + optionalImportColumns(kind);
     Sql q(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), importTable(kind)));
     q.add(QStringLiteral("order by 编号"));
     q.exec();
@@ -284,7 +284,7 @@ void TestSheets::exportLayout()
     Sql q("select * from gys order by 编号");
     q.exec();
     const ExportList list{"供应商资料", columns, rowsFromQuery(q, columns)};
-    const QString path = exportWorkbook(list, m_db->folder());
+    const QString path = exportWorkbook(list, QDir(m_db->folder()).filePath("供应商资料.xlsx"));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("供应商资料.xlsx"));
 
     const Sheet sheet = readSheet(path, "供应商资料");
@@ -301,20 +301,24 @@ void TestSheets::exportLayout()
     const QList<ExportColumn> staff = {{"姓名", "姓名"}, {"接单比例", "接单提成比例(%)"}};
     Sql s("select * from staff");
     s.exec();
-    const QString staffPath = exportWorkbook({"员工资料", staff, rowsFromQuery(s, staff)}, m_db->folder());
-    const Sheet staffSheet = readSheet(staffPath, "员工资料");
+    // A name chosen without the extension gets it.
+    const QString staffPath = exportWorkbook({"员工资料", staff, rowsFromQuery(s, staff)},
+                                             QDir(m_db->folder()).filePath("员工"));
+    QCOMPARE(QFileInfo(staffPath).fileName(), QStringLiteral("员工.xlsx"));
+    const Sheet staffSheet = readSheet(staffPath, "员工");
     QCOMPARE(staffSheet.rows[2].cells, (QVariantList{txt("张三"), num(2.5)}));
     QCOMPARE(staffSheet.rows[2].cells[1].metaType().id(), QMetaType::Double);
 
     // A second export of the same list replaces the first.
-    const QString again = exportWorkbook({"供应商资料", columns, {}}, m_db->folder());
+    const QString again = exportWorkbook({"供应商资料", columns, {}}, path);
     QCOMPARE(again, path);
     QCOMPARE(readSheet(again, "供应商资料").rows.size(), 1);
 }
 
 void TestSheets::exportOfEmptyListHasTitleOnly()
 {
-    const QString path = exportWorkbook({"商品类别资料", {{"分类", "商品类别"}}, {}}, m_db->folder());
+    const QString path = exportWorkbook({"商品类别资料", {{"分类", "商品类别"}}, {}},
+                                        QDir(m_db->folder()).filePath("商品类别资料.xlsx"));
     const Sheet sheet = readSheet(path, "商品类别资料");
     QCOMPARE(sheet.rows.size(), 1);
     QCOMPARE(sheet.rows[0].cells, (QVariantList{QVariant(), QVariant(), txt("商品类别资料")}));
@@ -322,10 +326,19 @@ void TestSheets::exportOfEmptyListHasTitleOnly()
 
 void TestSheets::exportTitleNotAllowedInNames()
 {
-    // Characters file systems or Excel refuse in names become '_'.
-    const QString path = exportWorkbook({"材料/库存:资料", {{"名称", "名称"}}, {{txt("灯箱布")}}}, m_db->folder());
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("材料_库存_资料.xlsx"));
-    const Sheet sheet = readSheet(path, "材料_库存_资料");
+    // The suggestion: the documents folder, the title and the moment;
+    // characters file systems or Excel refuse in names become '_'.
+    const QString suggested = suggestedExportPath("材料/库存:资料");
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("材料_库存_资料_20260315_103000.xlsx"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(QFileInfo(suggested).absolutePath(),
+             QDir(documents).exists() ? QDir(documents).absolutePath() : QDir::homePath());
+    QVERIFY(!suggested.startsWith(QDir::tempPath()));
+
+    const QString path = exportWorkbook({"材料/库存:资料", {{"名称", "名称"}}, {{txt("灯箱布")}}},
+                                        QDir(m_db->folder()).filePath(QFileInfo(suggested).fileName()));
+    QCOMPARE(sheetNames(path), QStringList{"材料_库存_资料_20260315_103000"});
+    const Sheet sheet = readSheet(path, "材料_库存_资料_20260315_103000");
     QCOMPARE(sheet.rows[0].cell(2), txt("材料/库存:资料"));
 }
 
@@ -349,7 +362,7 @@ void TestSheets::exportNobodyOpensSaysWhere()
     // spreadsheet program.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openDocument"));
     const QString message = exportAndOpen({"仓库资料", {{"仓库名称", "仓库名称"}}, {{txt("主仓库")}}},
-                                          m_db->folder());
+                                          QDir(m_db->folder()).filePath("仓库资料.xlsx"));
     const QString path = QDir(m_db->folder()).filePath("仓库资料.xlsx");
     QCOMPARE(message, notOpenedMessage(path));
     QVERIFY(message.endsWith(QDir::toNativeSeparators(path)));
@@ -434,12 +447,16 @@ void TestSheets::roundTrip_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("titles"); // grid titles where they differ from the column
     QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("hidden"); // import columns the grid does not show
+    QTest::addColumn<QString>("fileName");   // as chosen in the save dialog
 
     QTest::newRow("suppliers") << ImportKind::Suppliers << "供应商资料" << QStringList()
-                               << "select * from gys order by  编号";
+                               << "select * from gys order by  编号" << QStringList() << "供应商资料.xlsx";
+    // Longer than a sheet name may be, and chosen without the extension.
     QTest::newRow("materials") << ImportKind::Materials << "材料资料"
                                << QStringList{"编号(条码)", "编号2"}
-                               << "select *,(仓库数量*进价) as 库存金额 from goods  order by 编号";
+                               << "select *,(仓库数量*进价) as 库存金额 from goods  order by 编号"
+                               << QStringList{"供应商", "备注"} << "材料资料_20260315_103000_给二号店的全部材料";
 }
 
 void TestSheets::roundTrip()
@@ -448,24 +465,34 @@ void TestSheets::roundTrip()
     QFETCH(QString, title);
     QFETCH(QStringList, titles);
     QFETCH(QString, select);
+    QFETCH(QStringList, hidden);
+    QFETCH(QString, fileName);
 
     const QStringList columns = importColumns(kind);
     const QList<QVariantList> &rows = kind == ImportKind::Materials ? materialRows() : supplierRows();
     for (const QVariantList &row : rows)
         insertRow(importTable(kind), columns, row);
+    if (kind == ImportKind::Materials)
+        Sql("update goods set 会员价 = 进价 * 1.2, 批发价 = 99.5 where 编号 <> '0012'").exec();
     const QList<QStringList> before = contents(kind);
     QCOMPARE(before.size(), rows.size());
 
     // The grid's columns, with the screen's titles and a computed column
     // the import does not read.
     QList<ExportColumn> grid;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        grid << ExportColumn{columns[i], i < titles.size() ? titles[i] : columns[i]};
-    if (kind == ImportKind::Materials)
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (!hidden.contains(columns[i]))
+            grid << ExportColumn{columns[i], i < titles.size() ? titles[i] : columns[i]};
+    }
+    if (kind == ImportKind::Materials) {
         grid.insert(5, ExportColumn{"库存金额", "库存金额"});
+        grid.insert(7, ExportColumn{"批发价", "批发价"});
+    }
+    grid = withImportColumns(kind, grid);
     Sql q(select);
     q.exec();
-    const QString path = exportWorkbook({title, grid, rowsFromQuery(q, grid)}, m_db->folder());
+    const QString path = exportWorkbook({title, grid, rowsFromQuery(q, grid)},
+                                        QDir(m_db->folder()).filePath(fileName));
 
     Sql(QStringLiteral("delete from ") + importTable(kind)).exec();
     const ImportResult result = importFile(kind, path);
