@@ -457,9 +457,9 @@ XlsBook readXls(const QString &path, const QString &sheet)
                 qint32 c = 0;
                 QVariant value;
                 in >> c >> value;
+                if (in.status() != QDataStream::Ok || c < 0 || c > 0xffff || r < row.number)
+                    throw SheetError(kDamaged);
                 if (r != row.number) {
-                    if (r < row.number || c < 0 || c > 0xffff)
-                        throw SheetError(kDamaged);
                     if (!row.cells.isEmpty())
                         book.rows << row;
                     row = SheetRow{r, {}};

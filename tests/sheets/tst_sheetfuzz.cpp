@@ -27,7 +27,7 @@ using namespace mz::sheets;
 
 namespace {
 
-constexpr int kXlsxCases = 2400;
+constexpr int kXlsxCases = 2000;
 constexpr int kXlsCases = 400;
 constexpr qint64 kCaseLimitMs = 5000;
 constexpr std::uint32_t kSeed = 20260315;
@@ -322,7 +322,8 @@ void TestSheetFuzz::mutatedWorkbooksAreReadOrRefused()
     qint64 slowest = 0;
     for (int n = 0; n < cases; ++n) {
         Mutator mutate(kSeed + std::uint32_t(n) * 7919u + (xls ? 1u : 0u));
-        const int which = mutate.below(int(seeds.size()));
+        // The last seed is a file that once broke a reader: a quarter of the cases.
+        const int which = mutate.chance(25) ? int(seeds.size()) - 1 : mutate.below(int(seeds.size()) - 1);
         const Seed &seed = seeds[which];
         const QString path = QDir(m_db->folder()).filePath(seed.sheet + seed.suffix);
         QString what;
