@@ -455,9 +455,20 @@ XlsBook readXls(const QString &path, const QString &sheet)
                 if (r == 0)
                     break;
                 qint32 c = 0;
+                quint8 kind = 0;
+                in >> c >> kind;
                 QVariant value;
-                in >> c >> value;
-                if (in.status() != QDataStream::Ok || c < 0 || c > 0xffff || r < row.number)
+                if (kind == xls::kNumber) {
+                    double number = 0;
+                    in >> number;
+                    value = number;
+                } else {
+                    QString text;
+                    in >> text;
+                    value = text;
+                }
+                if (in.status() != QDataStream::Ok || c < 0 || c > 0xffff || r < row.number
+                    || (kind != xls::kNumber && kind != xls::kText))
                     throw SheetError(kDamaged);
                 if (r != row.number) {
                     if (!row.cells.isEmpty())

@@ -85,8 +85,13 @@ int writeCells(const Workbook &book, int index, QDataStream &out)
             if (freexl_get_cell_value(book.handle(), r, c, &cell) != FREEXL_OK)
                 return xls::kDamaged;
             const QVariant value = cellValue(cell);
-            if (!value.isNull())
-                out << qint32(r + 1) << qint32(c) << value;
+            if (value.isNull())
+                continue;
+            out << qint32(r + 1) << qint32(c);
+            if (value.typeId() == QMetaType::Double)
+                out << xls::kNumber << value.toDouble();
+            else
+                out << xls::kText << value.toString();
         }
     }
     out << qint32(0);

@@ -8,10 +8,13 @@
 // (QStringList); then, when a sheet was named, the index of the first
 // sheet of that name ignoring letter case (qint32, -1 when there is none)
 // and each non-empty cell of it as row (qint32, from 1), column (qint32,
-// from 0) and value (QVariant: QString or double), ended by a row of 0.
+// from 0) and value (kNumber and a double, or kText and a QString), ended
+// by a row of 0.
 namespace mz::sheets::xls {
 
 inline constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+inline constexpr quint8 kNumber = 1;
+inline constexpr quint8 kText = 2;
 
 // Exit codes of the process besides 0.
 inline constexpr int kUsage = 1;
