@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include <cmath>
-#include <limits>
 
 namespace mz::sheets {
 
@@ -175,8 +174,7 @@ QVariant convert(const Target &target, const QVariant &cell, int row)
     } else if (!fmt::parseNumber(cell.toString(), &value)) {
         throw ImportError(QStringLiteral("“%1”不是数字：“%2”").arg(target.name, cell.toString()), row);
     }
-    // Written so that NaN fails the test too: only a value inside the range
-    // reaches the conversion to an integer.
+    // Only a value inside the range reaches the conversion to an integer.
     const bool isLong = target.type == ColumnType::Long;
     const double stored = isLong ? std::round(value) : value;
     const bool inRange = isLong ? std::fabs(stored) <= kMaxLong : std::fabs(stored) < kMaxMagnitude;

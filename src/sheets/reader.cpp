@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -23,6 +23,9 @@ namespace {
 const QString kNotWorkbook = QStringLiteral("文件不是Excel工作簿");
 const QString kDamaged = QStringLiteral("工作簿已损坏或不完整");
 const QString kTooLarge = QStringLiteral("工作表太大，无法读取");
+
+// The same bound on the cells of a sheet for both formats.
+constexpr quint64 kMaxCells = xls::kMaxCells;
 
 QString noSheet(const QString &name, const QStringList &names)
 {
@@ -370,7 +373,7 @@ Sheet readXlsxSheet(const ZipArchive &zip, const XlsxBook &book, const XlsxSheet
                     // Rows are kept from column A: a few cells far to the
                     // right in many rows would otherwise fill the memory.
                     cells += quint64(row.cells.size());
-                    if (cells > xls::kMaxCells)
+                    if (cells > kMaxCells)
                         throw SheetError(kTooLarge);
                     sheet.rows << row;
                 }
@@ -475,7 +478,7 @@ XlsBook readXls(const QString &path, const QString &sheet)
                         book.rows << row;
                     row = SheetRow{r, {}};
                 }
-                if (c < row.cells.size() || ++cells > xls::kMaxCells)
+                if (c < row.cells.size() || ++cells > kMaxCells)
                     throw SheetError(kDamaged);
                 row.cells.resize(c + 1);
                 row.cells[c] = value;
