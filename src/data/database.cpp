@@ -117,8 +117,10 @@ QString Db::path() { return state().path; }
 void Db::run(const QString &statement)
 {
     QSqlQuery query(connection());
-    if (!query.exec(statement))
-        throw DbError(errorText(query.lastError()), statement);
+    if (!query.exec(statement)) {
+        const QSqlError error = query.lastError();
+        throw DbError(errorText(error), statement, dialect().fault(error.nativeErrorCode()));
+    }
 }
 
 Statement *Db::takeStatement(const QString &text)

@@ -1,5 +1,7 @@
 #include "data/dialect.h"
 
+#include <sqlite3.h>
+
 namespace mz {
 
 namespace {
@@ -39,6 +41,12 @@ public:
     QString boolLiteral(bool value) const override
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    DbFault fault(const QString &nativeCode) const override
+    {
+        bool ok = false;
+        const int code = nativeCode.toInt(&ok);
+        return ok ? sqliteFault(code) : DbFault::Other;
     }
 };
 
@@ -80,9 +88,32 @@ public:
     {
         return value ? QStringLiteral("true") : QStringLiteral("false");
     }
+    DbFault fault(const QString &sqlState) const override
+    {
+        if (sqlState == QLatin1String("53100")) // disk_full
+            return DbFault::Full;
+        // lock_not_available, deadlock_detected, serialization_failure
+        if (sqlState == QLatin1String("55P03") || sqlState == QLatin1String("40P01")
+            || sqlState == QLatin1String("40001"))
+            return DbFault::Busy;
+        return DbFault::Other;
+    }
 };
 
 } // namespace
+
+DbFault sqliteFault(int resultCode)
+{
+    switch (resultCode & 0xff) { // extended codes carry the primary one in the low byte
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbFault::Busy;
+    case SQLITE_FULL:
+        return DbFault::Full;
+    default:
+        return DbFault::Other;
+    }
+}
 
 const Dialect &Dialect::sqlite()
 {

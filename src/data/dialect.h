@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/error.h"
+
 #include <QString>
 
 namespace mz {
@@ -37,9 +39,15 @@ public:
     virtual QString like() const = 0;
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;
+    // The kind of a failure from the engine's own error code (SQLite's
+    // result code, PostgreSQL's SQLSTATE).
+    virtual DbFault fault(const QString &nativeCode) const = 0;
 
     static const Dialect &sqlite();
     static const Dialect &postgres();
 };
+
+// The kind of failure an SQLite result code stands for.
+DbFault sqliteFault(int resultCode);
 
 } // namespace mz

@@ -17,15 +17,22 @@ private:
     QString m_message;
 };
 
+// What kind of failure the database reported, where a screen says more
+// than the database's own text: another program holds the lock (Busy),
+// the disk or the database's size limit is reached (Full).
+enum class DbFault { Other, Busy, Full };
+
 // A failure reported by the database; the message is the database's own text.
 class DbError : public Error {
 public:
-    DbError(const QString &message, const QString &statement = {})
-        : Error(message), m_statement(statement) {}
+    DbError(const QString &message, const QString &statement = {}, DbFault fault = DbFault::Other)
+        : Error(message), m_statement(statement), m_fault(fault) {}
     const QString &statement() const noexcept { return m_statement; }
+    DbFault fault() const noexcept { return m_fault; }
 
 private:
     QString m_statement;
+    DbFault m_fault;
 };
 
 } // namespace mz

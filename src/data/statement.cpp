@@ -1,5 +1,6 @@
 #include "data/statement.h"
 
+#include "data/dialect.h"
 #include "data/error.h"
 #include "data/format.h"
 
@@ -25,6 +26,15 @@ QString errorText(const QSqlError &error)
     return db.isEmpty() ? error.text().trimmed() : db;
 }
 
+DbError queryError(const QSqlQuery &query, const QString &text)
+{
+    const QSqlError error = query.lastError();
+    const Dialect &dialect = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL
+                                 ? Dialect::postgres()
+                                 : Dialect::sqlite();
+    return DbError(errorText(error), text, dialect.fault(error.nativeErrorCode()));
+}
+
 class QtStatement final : public Statement {
 public:
     QtStatement(const QSqlDatabase &db, const QString &text)
@@ -32,7 +42,7 @@ public:
     {
         m_query.setForwardOnly(true);
         if (!m_query.prepare(text))
-            throw DbError(errorText(m_query.lastError()), text);
+            throw queryError(m_query, text);
     }
     void bind(const QString &placeholder, const QVariant &value) override
     {
@@ -41,14 +51,14 @@ public:
     void exec() override
     {
         if (!m_query.exec())
-            throw DbError(errorText(m_query.lastError()), m_text);
+            throw queryError(m_query, m_text);
     }
     bool next() override
     {
         if (m_query.next())
             return true;
         if (m_query.lastError().isValid())
-            throw DbError(errorText(m_query.lastError()), m_text);
+            throw queryError(m_query, m_text);
         return false;
     }
     QVariant value(int column) const override { return m_query.value(column); }
@@ -69,11 +79,12 @@ public:
     SqliteStatement(sqlite3 *db, const QString &text) : m_db(db), m_text(text)
     {
         const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK) {
             const QString message = errorMessage();
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            throw DbError(message, text);
+            throw DbError(message, text, sqliteFault(rc));
         }
         if (!m_stmt)
             throw DbError(QStringLiteral("空语句"), text);
@@ -255,7 +266,7 @@ private:
             return false;
         const QString message = errorMessage();
         sqlite3_reset(m_stmt);
-        throw DbError(message, m_text);
+        throw DbError(message, m_text, sqliteFault(rc));
     }
 
     QString errorMessage() const

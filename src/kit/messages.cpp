@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace mz {
 
@@ -45,6 +46,22 @@ MessageService *g_service = &g_boxes;
 
 class DialogService final : public FileDialogService {
 public:
+    // The file type's extension is added to a name typed without it, and
+    // the dialog asks before replacing the file that name then gives.
+    static QString saveFileName(const FileRequest &request, QWidget *parent)
+    {
+        QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        const QRegularExpressionMatch suffix =
+            QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(request.filter);
+        if (suffix.hasMatch())
+            dialog.setDefaultSuffix(suffix.captured(1));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+
     QString choose(const FileRequest &request, QWidget *parent) override
     {
         switch (request.kind) {
@@ -52,8 +69,7 @@ public:
             return QFileDialog::getOpenFileName(parent, request.caption, request.directory,
                                                 request.filter);
         case FileDialogKind::Save:
-            return QFileDialog::getSaveFileName(parent, request.caption, request.directory,
-                                                request.filter);
+            return saveFileName(request, parent);
         case FileDialogKind::Folder:
             return QFileDialog::getExistingDirectory(parent, request.caption, request.directory);
         }

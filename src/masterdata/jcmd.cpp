@@ -585,6 +585,11 @@ void TJcMdForm::exportList()
 {
     if (!m_list)
         return;
+    const QString path = files::save(this, QStringLiteral("导出Excel"),
+                                     sheets::suggestedExportPath(m_screen.exportTitle),
+                                     QStringLiteral("Excel 文件 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
     try {
         // The grid's visible columns in the order they show on screen.
         QList<sheets::ExportColumn> columns;
@@ -596,13 +601,15 @@ void TJcMdForm::exportList()
             const RecordList::Column &c = m_list->columns().at(logical);
             columns << sheets::ExportColumn{c.field, c.title};
         }
+        if (m_screen.canImport)
+            columns = sheets::withImportColumns(importKind(), columns);
         Sql q;
         m_list->fill(q);
         q.exec();
         sheets::ExportList list{m_screen.exportTitle, columns, sheets::rowsFromQuery(q, columns)};
-        const QString path = sheets::exportWorkbook(list);
-        if (!sheets::openWithDesktop(path))
-            msg::info(sheets::notOpenedMessage(path), this);
+        const QString notOpened = sheets::exportAndOpen(list, path);
+        if (!notOpened.isEmpty())
+            msg::info(notOpened, this);
     } catch (const Error &e) {
         msg::error(e.message(), this);
     }

@@ -1,5 +1,6 @@
 #include "sheets/export.h"
 
+#include "data/clock.h"
 #include "data/error.h"
 #include "data/format.h"
 #include "data/sql.h"
@@ -7,6 +8,8 @@
 #include <QAbstractItemModel>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -55,6 +58,13 @@ QString fileNameFor(const QString &title)
     return name + QStringLiteral(".xlsx");
 }
 
+QString withXlsxSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0
+               ? path
+               : path + QStringLiteral(".xlsx");
+}
+
 } // namespace
 
 QList<QVariantList> rowsFromQuery(Sql &query, const QList<ExportColumn> &columns)
@@ -101,17 +111,21 @@ CellRows exportCells(const ExportList &list)
     return cells;
 }
 
-QString defaultExportFolder()
+QString suggestedExportPath(const QString &title)
 {
-    return QDir::temp().filePath(QStringLiteral("mozhou-export"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString moment = Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    return QDir(folder).filePath(fileNameFor(title.trimmed() + QLatin1Char('_') + moment));
 }
 
-QString exportWorkbook(const ExportList &list, const QString &folder)
+QString exportWorkbook(const ExportList &list, const QString &chosen)
 {
-    const QString dir = folder.isEmpty() ? defaultExportFolder() : folder;
+    const QString path = withXlsxSuffix(chosen);
+    const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         throw Error(QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(dir)));
-    const QString path = QDir(dir).filePath(fileNameFor(list.title));
 
     // Wide enough for the title and the longest value of each column, so
     // the sheet reads without widening columns by hand.
@@ -125,7 +139,8 @@ QString exportWorkbook(const ExportList &list, const QString &folder)
         options.columnWidths << std::clamp(width + 2.0, 8.0, 60.0);
     }
 
-    writeWorkbook(path, list.title, exportCells(list), options);
+    // The import reads the sheet named after the file.
+    writeWorkbook(path, QFileInfo(path).completeBaseName(), exportCells(list), options);
     return path;
 }
 
@@ -140,9 +155,9 @@ QString notOpenedMessage(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-QString exportAndOpen(const ExportList &list, const QString &folder)
+QString exportAndOpen(const ExportList &list, const QString &chosen)
 {
-    const QString path = exportWorkbook(list, folder);
+    const QString path = exportWorkbook(list, chosen);
     return openWithDesktop(path) ? QString() : notOpenedMessage(path);
 }
 

@@ -37,13 +37,15 @@ QList<QVariantList> rowsFromModel(const QAbstractItemModel &model, const QList<i
 // the title alone, because the titles come with the rows.
 CellRows exportCells(const ExportList &list);
 
-// Writes the list as "<title>.xlsx" into `folder` (by default a folder of
-// the program's under the system's temporary folder) and returns the
-// file's path. Throws mz::Error when the file cannot be written.
-QString exportWorkbook(const ExportList &list, const QString &folder = {});
+// Where an export is offered to go: the user's documents folder, named
+// after the list's title with the date and time ("材料资料_20260315_103000.xlsx").
+QString suggestedExportPath(const QString &title);
 
-// The folder exports go to when no other is given.
-QString defaultExportFolder();
+// Writes the list into `path` (".xlsx" added when it has another
+// extension), in a sheet named after the file, so that the file imports
+// back as it is. Returns the path written. Throws mz::Error when the file
+// cannot be written.
+QString exportWorkbook(const ExportList &list, const QString &path);
 
 // Hands the file to the desktop's spreadsheet program. False when nothing
 // took it; the screen then tells the user where the file is with
@@ -51,10 +53,10 @@ QString defaultExportFolder();
 bool openWithDesktop(const QString &path);
 QString notOpenedMessage(const QString &path);
 
-// What an export command does: write the list, hand it to the desktop.
-// Returns an empty text when a program took the file, otherwise the
-// message that says where it is. Throws mz::Error when the file cannot
-// be written.
-QString exportAndOpen(const ExportList &list, const QString &folder = {});
+// What an export command does once the user chose the file: write the
+// list, hand it to the desktop. Returns an empty text when a program took
+// the file, otherwise the message that says where it is. Throws mz::Error
+// when the file cannot be written.
+QString exportAndOpen(const ExportList &list, const QString &path);
 
 } // namespace mz::sheets

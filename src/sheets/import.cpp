@@ -10,8 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 #include <cmath>
-#include <limits>
 
 namespace mz::sheets {
 
@@ -34,6 +35,11 @@ const QStringList &materialColumns()
 
 const QString kCode = QStringLiteral("编号");
 
+// Integer columns hold 32 bits on every engine; other numbers stay below
+// the magnitude the program's boxes accept.
+constexpr double kMaxLong = 2147483647.0;
+constexpr double kMaxMagnitude = 1e12;
+
 QString normalHeader(const QString &text)
 {
     QString result;
@@ -55,7 +61,7 @@ QString normalHeader(const QString &text)
 // grid's titles for the two codes; they name the same columns.
 QHash<QString, qsizetype> headerColumns(ImportKind kind, const SheetRow &row)
 {
-    const QStringList &wanted = importColumns(kind);
+    const QStringList wanted = importColumns(kind) + optionalImportColumns(kind);
     QHash<QString, qsizetype> found;
     for (qsizetype c = 0; c < row.cells.size(); ++c) {
         if (row.cells[c].metaType().id() != QMetaType::QString)
@@ -114,11 +120,15 @@ struct Target {
     int width = 0;
 };
 
-QList<Target> targets(ImportKind kind)
+// The columns written: every import column, and the optional ones the
+// sheet has.
+QList<Target> targets(ImportKind kind, const Header &header)
 {
     const schema::Table *table = schema::findTable(importTable(kind));
     QList<Target> result;
-    for (const QString &name : importColumns(kind)) {
+    for (const QString &name : importColumns(kind) + optionalImportColumns(kind)) {
+        if (!header.columns.contains(name))
+            continue;
         Target t{name};
         for (const schema::Column &c : table->columns) {
             if (c.name == name) {
@@ -136,6 +146,12 @@ QList<Target> targets(ImportKind kind)
 QVariant convert(const Target &target, const QVariant &cell, int row)
 {
     const bool isNumber = cell.metaType().id() == QMetaType::Double;
+    // A workbook may hold NaN or infinity where a number belongs; no column
+    // of ours can take it, as a number or as text.
+    if (isNumber && !std::isfinite(cell.toDouble())) {
+        throw ImportError(QStringLiteral("“%1”不是数字：“%2”").arg(target.name, QString::number(cell.toDouble())),
+                          row);
+    }
     if (target.type == ColumnType::Text) {
         QString text = isNumber ? fmt::general(cell.toDouble()) : cell.toString().trimmed();
         if (target.width > 0 && text.size() > target.width) {
@@ -158,12 +174,14 @@ QVariant convert(const Target &target, const QVariant &cell, int row)
     } else if (!fmt::parseNumber(cell.toString(), &value)) {
         throw ImportError(QStringLiteral("“%1”不是数字：“%2”").arg(target.name, cell.toString()), row);
     }
-    if (target.type == ColumnType::Long) {
-        const double rounded = std::round(value);
-        if (rounded < std::numeric_limits<qint32>::min() || rounded > std::numeric_limits<qint32>::max())
-            throw ImportError(QStringLiteral("“%1”超出范围：%2").arg(target.name, fmt::general(value)), row);
-        return qint64(rounded);
-    }
+    // Only a value inside the range reaches the conversion to an integer.
+    const bool isLong = target.type == ColumnType::Long;
+    const double stored = isLong ? std::round(value) : value;
+    const bool inRange = isLong ? std::fabs(stored) <= kMaxLong : std::fabs(stored) < kMaxMagnitude;
+    if (!inRange)
+        throw ImportError(QStringLiteral("“%1”超出范围：%2").arg(target.name, fmt::general(value)), row);
+    if (isLong)
+        return qint64(stored);
     return value;
 }
 
@@ -175,6 +193,29 @@ ImportError::ImportError(const QString &detail, int sheetRow)
     , m_detail(detail)
     , m_row(sheetRow)
 {
+}
+
+ImportError::ImportError(const QString &message)
+    : Error(message)
+    , m_detail(message)
+    , m_row(0)
+    , m_fileAtFault(false)
+{
+}
+
+std::optional<ImportError> ImportError::fromDatabase(const DbError &error)
+{
+    switch (error.fault()) {
+    case DbFault::Busy:
+        return ImportError(QStringLiteral("数据库正忙：另一个程序或另一台电脑正在写入数据。\n"
+                                          "这次导入没有完成，什么也没有导入，请稍后再试。"));
+    case DbFault::Full:
+        return ImportError(QStringLiteral("磁盘空间不足，数据库无法再写入。\n"
+                                          "这次导入没有完成，什么也没有导入，请腾出磁盘空间后再试。"));
+    case DbFault::Other:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString importDoneMessage(const ImportResult &result)
@@ -202,16 +243,43 @@ QStringList importColumns(ImportKind kind)
     return kind == ImportKind::Materials ? materialColumns() : partyColumns();
 }
 
+QStringList optionalImportColumns(ImportKind kind)
+{
+    if (kind == ImportKind::Materials)
+        return {QStringLiteral("会员价"), QStringLiteral("批发价")};
+    return {};
+}
+
+QList<ExportColumn> withImportColumns(ImportKind kind, QList<ExportColumn> columns)
+{
+    for (const QString &name : importColumns(kind) + optionalImportColumns(kind)) {
+        const bool shown = std::any_of(columns.cbegin(), columns.cend(),
+                                       [&name](const ExportColumn &c) { return c.field == name; });
+        if (!shown)
+            columns << ExportColumn{name, name};
+    }
+    return columns;
+}
+
 ImportResult importFile(ImportKind kind, const QString &path)
 {
+    const QString name = QFileInfo(path).completeBaseName();
     Sheet sheet;
     try {
-        sheet = readSheet(path, QFileInfo(path).completeBaseName());
+        try {
+            sheet = readSheet(path, name);
+        } catch (const SheetError &) {
+            // A sheet name holds at most 31 characters: a longer file name
+            // is matched by the name a sheet can carry.
+            if (validSheetName(name) == name)
+                throw;
+            sheet = readSheet(path, validSheetName(name));
+        }
     } catch (const SheetError &e) {
         throw ImportError(e.message(), 0);
     }
     const Header header = findHeader(kind, sheet);
-    const QList<Target> columns = targets(kind);
+    const QList<Target> columns = targets(kind, header);
     const QString table = importTable(kind);
 
     QStringList names;
@@ -259,6 +327,12 @@ ImportResult importFile(ImportKind kind, const QString &path)
         transaction.commit();
     } catch (const ImportError &) {
         throw;
+    } catch (const DbError &e) {
+        // The transaction took everything back; what stopped the import
+        // is the database, not the file.
+        if (const std::optional<ImportError> stopped = ImportError::fromDatabase(e))
+            throw *stopped;
+        throw ImportError(e.message(), row);
     } catch (const Error &e) {
         throw ImportError(e.message(), row);
     }

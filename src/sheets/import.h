@@ -1,10 +1,13 @@
 #pragma once
 
 #include "data/error.h"
+#include "sheets/export.h"
 #include "sheets/writer.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace mz::sheets {
 
@@ -23,10 +26,20 @@ public:
     ImportError(const QString &detail, int sheetRow);
     const QString &detail() const noexcept { return m_detail; }
     int sheetRow() const noexcept { return m_row; } // 0 when no row was at fault
+    // False when the file was fine but the database could not take it
+    // (busy, disk full); the message then says that instead.
+    bool fileAtFault() const noexcept { return m_fileAtFault; }
+
+    // The import stopped by a database that is busy or full, in the words
+    // the user needs; nothing for other database failures.
+    static std::optional<ImportError> fromDatabase(const DbError &error);
 
 private:
+    explicit ImportError(const QString &message);
+
     QString m_detail;
     int m_row;
+    bool m_fileAtFault = true;
 };
 
 inline const QString kImportFailed =
@@ -38,9 +51,17 @@ inline const QString kImportDoneCaption = QStringLiteral("操作提示");
 QString importDoneMessage(const ImportResult &result);
 
 // The target table and the columns read from the sheet, in the order the
-// import workbook lists them.
+// import workbook lists them; each must be in the sheet.
 QString importTable(ImportKind kind);
 QStringList importColumns(ImportKind kind);
+// Columns read when the sheet has them and left empty otherwise: the
+// material prices the import workbook does not list but an export does.
+QStringList optionalImportColumns(ImportKind kind);
+
+// An export's columns with every column the import reads added after
+// them (under its own name) when the list does not show it, so that an
+// exported list imports back without loss.
+QList<ExportColumn> withImportColumns(ImportKind kind, QList<ExportColumn> columns);
 
 // Reads the sheet named after the file (its name without folder and
 // extension); its first row holds the column names. Every row whose code

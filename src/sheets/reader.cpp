@@ -1,11 +1,16 @@
 #include "sheets/reader.h"
 
+#include "sheets/xlsprotocol.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -17,6 +22,10 @@ namespace {
 
 const QString kNotWorkbook = QStringLiteral("文件不是Excel工作簿");
 const QString kDamaged = QStringLiteral("工作簿已损坏或不完整");
+const QString kTooLarge = QStringLiteral("工作表太大，无法读取");
+
+// The same bound on the cells of a sheet for both formats.
+constexpr quint64 kMaxCells = xls::kMaxCells;
 
 QString noSheet(const QString &name, const QStringList &names)
 {
@@ -307,6 +316,7 @@ Sheet readXlsxSheet(const ZipArchive &zip, const XlsxBook &book, const XlsxSheet
     bool inRow = false;
     int lastRow = 0;
     int nextColumn = 0;
+    quint64 cells = 0;
     // The cell being read.
     int column = 0;
     QString type;
@@ -359,8 +369,14 @@ Sheet readXlsxSheet(const ZipArchive &zip, const XlsxBook &book, const XlsxSheet
                 }
                 nextColumn = column + 1;
             } else if (name == QLatin1String("row")) {
-                if (!row.cells.isEmpty())
+                if (!row.cells.isEmpty()) {
+                    // Rows are kept from column A: a few cells far to the
+                    // right in many rows would otherwise fill the memory.
+                    cells += quint64(row.cells.size());
+                    if (cells > kMaxCells)
+                        throw SheetError(kTooLarge);
                     sheet.rows << row;
+                }
                 inRow = false;
             }
         }
@@ -373,90 +389,107 @@ Sheet readXlsxSheet(const ZipArchive &zip, const XlsxBook &book, const XlsxSheet
 
 // ----------------------------------------------------------------- .xls
 
-class XlsHandle {
-public:
-    explicit XlsHandle(const QString &path)
-    {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
-            freexl_close(m_handle);
-            m_handle = nullptr;
-            throw SheetError(rc == FREEXL_BIFF_PASSWORD ? QStringLiteral("工作簿设有密码，无法读取")
-                                                        : kDamaged);
-        }
-    }
-    ~XlsHandle() { freexl_close(m_handle); }
-    XlsHandle(const XlsHandle &) = delete;
-    XlsHandle &operator=(const XlsHandle &) = delete;
+// A sheet the program can take in a few seconds is read well within this.
+constexpr int kXlsTimeoutMs = 60000;
 
-    const void *get() const { return m_handle; }
+QString xlsHelper()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mozhou-xls"));
+}
 
-    QStringList names() const
-    {
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            throw SheetError(kDamaged);
-        QStringList result;
-        for (unsigned int i = 0; i < count && i <= 0xffff; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
-                throw SheetError(kDamaged);
-            result << QString::fromUtf8(name ? name : "");
-        }
-        return result;
-    }
-
-private:
-    const void *m_handle = nullptr;
+struct XlsBook {
+    QStringList names;
+    qsizetype index = -1; // of the sheet asked for
+    QList<SheetRow> rows;
 };
 
-Sheet readXlsSheet(const XlsHandle &xls, int index, const QString &name)
+// Reads the names and, when `sheet` is given, that sheet's cells through
+// the .xls reading process (see xlsprotocol.h): whatever the file does to
+// the .xls library happens there.
+XlsBook readXls(const QString &path, const QString &sheet)
 {
-    if (freexl_select_active_worksheet(xls.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
+    const QString helper = xlsHelper();
+    if (!QFileInfo(helper).isExecutable())
+        throw SheetError(QStringLiteral("找不到读取.xls文件的程序 %1，请重新安装本软件")
+                             .arg(QDir::toNativeSeparators(helper)));
+    QStringList arguments{path};
+    if (!sheet.isNull())
+        arguments << sheet;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(helper, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted())
+        throw SheetError(QStringLiteral("无法启动读取.xls文件的程序 %1").arg(QDir::toNativeSeparators(helper)));
+    if (!process.waitForFinished(kXlsTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
         throw SheetError(kDamaged);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(xls.get(), &rows, &columns) != FREEXL_OK)
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
         throw SheetError(kDamaged);
+    switch (process.exitCode()) {
+    case 0:
+        break;
+    case xls::kPassword:
+        throw SheetError(QStringLiteral("工作簿设有密码，无法读取"));
+    case xls::kTooLarge:
+        throw SheetError(kTooLarge);
+    default:
+        throw SheetError(kDamaged);
+    }
 
-    Sheet sheet;
-    sheet.name = name;
-    for (unsigned int r = 0; r < rows; ++r) {
-        SheetRow row{int(r) + 1, {}};
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(xls.get(), r, c, &cell) != FREEXL_OK)
-                throw SheetError(kDamaged);
-            QVariant value;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                value = double(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                value = cell.value.double_value;
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: {
-                const QString text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-                if (!text.isEmpty())
+    XlsBook book;
+    QDataStream in(process.readAllStandardOutput());
+    in.setVersion(xls::kStreamVersion);
+    in >> book.names;
+    if (!sheet.isNull()) {
+        qint32 index = -1;
+        in >> index;
+        if (index >= book.names.size())
+            throw SheetError(kDamaged);
+        book.index = index;
+        if (index >= 0) {
+            SheetRow row;
+            quint64 cells = 0;
+            while (in.status() == QDataStream::Ok) {
+                qint32 r = 0;
+                in >> r;
+                if (r == 0)
+                    break;
+                qint32 c = 0;
+                quint8 kind = 0;
+                in >> c >> kind;
+                QVariant value;
+                if (kind == xls::kNumber) {
+                    double number = 0;
+                    in >> number;
+                    value = number;
+                } else {
+                    QString text;
+                    in >> text;
                     value = text;
-                break;
-            }
-            default:
-                break;
-            }
-            if (!value.isNull()) {
+                }
+                if (in.status() != QDataStream::Ok || c < 0 || c > 0xffff || r < row.number
+                    || (kind != xls::kNumber && kind != xls::kText))
+                    throw SheetError(kDamaged);
+                if (r != row.number) {
+                    if (!row.cells.isEmpty())
+                        book.rows << row;
+                    row = SheetRow{r, {}};
+                }
+                if (c < row.cells.size() || ++cells > kMaxCells)
+                    throw SheetError(kDamaged);
                 row.cells.resize(c + 1);
                 row.cells[c] = value;
             }
+            if (!row.cells.isEmpty())
+                book.rows << row;
         }
-        if (!row.cells.isEmpty())
-            sheet.rows << row;
     }
-    return sheet;
+    if (in.status() != QDataStream::Ok)
+        throw SheetError(kDamaged);
+    return book;
 }
 
 qsizetype findName(const QStringList &names, const QString &name)
@@ -481,7 +514,7 @@ QStringList sheetNames(const QString &path)
         return names;
     }
     case Format::Xls:
-        return XlsHandle(path).names();
+        return readXls(path, QString()).names;
     case Format::Unknown:
         break;
     }
@@ -503,12 +536,10 @@ Sheet readSheet(const QString &path, const QString &name)
         return readXlsxSheet(zip, book, book.sheets[i]);
     }
     case Format::Xls: {
-        XlsHandle xls(path);
-        const QStringList names = xls.names();
-        const qsizetype i = findName(names, name);
-        if (i < 0)
-            throw SheetError(noSheet(name, names));
-        return readXlsSheet(xls, int(i), names[i]);
+        XlsBook book = readXls(path, name.isNull() ? QStringLiteral("") : name);
+        if (book.index < 0)
+            throw SheetError(noSheet(name, book.names));
+        return Sheet{book.names[book.index], std::move(book.rows)};
     }
     case Format::Unknown:
         break;

@@ -611,17 +611,23 @@ void TestJcMd::exportWritesTheVisibleList()
     records::insert("gys", {{"编号", "G2"}, {"名称", "乙材料行"}});
     records::insert("gys", {{"编号", "H3"}, {"名称", "丙"}});
     open("GyszlForm");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("供应商资料_3月.xlsx"));
+    FileDialogRecorder files;
+    files.answer(path);
     Opener opener;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     auto *search = m_screen->findChild<QLineEdit *>(QStringLiteral("qkedit"));
     search->setText(QStringLiteral("材料行")); // the export holds the rows listed
     press(Qt::Key_F6);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-    QCOMPARE(opener.opened.size(), 1);
-    const QString path = opener.opened.first();
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("供应商资料.xlsx"));
-    const sheets::Sheet sheet = sheets::readSheet(path, sheets::sheetNames(path).first());
+    // Asked where to save: the documents folder, the title and the moment.
+    QCOMPARE(files.requests().size(), 1);
+    QCOMPARE(files.requests().first().kind, FileDialogKind::Save);
+    QCOMPARE(files.requests().first().directory, sheets::suggestedExportPath(QStringLiteral("供应商资料")));
+    QVERIFY(files.requests().first().filter.contains(QStringLiteral("*.xlsx")));
+    QCOMPARE(opener.opened, QStringList{path});
+    const sheets::Sheet sheet = sheets::readSheet(path, QStringLiteral("供应商资料_3月"));
     QCOMPARE(sheet.rows.size(), 4);
     QCOMPARE(sheet.rows[0].cell(2).toString(), QStringLiteral("供应商资料"));
     QCOMPARE(sheet.rows[1].cell(0).toString(), QStringLiteral("编号"));
@@ -631,7 +637,15 @@ void TestJcMd::exportWritesTheVisibleList()
     QCOMPARE(sheet.rows[2].cell(2).toString(), QStringLiteral("13800"));
     QCOMPARE(sheet.rows[3].cell(0).toString(), QStringLiteral("G2"));
     QVERIFY(m_messages->messages().isEmpty());
-    QFile::remove(path);
+
+    // Cancelled: nothing written, nothing said.
+    QVERIFY(QFile::remove(path));
+    press(Qt::Key_F6);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(files.requests().size(), 2);
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(opener.opened.size(), 1);
+    QVERIFY(m_messages->messages().isEmpty());
 }
 
 void TestJcMd::importAddsNewCodesOnce()

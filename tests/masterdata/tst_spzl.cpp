@@ -7,9 +7,13 @@
 #include "masterdata/records.h"
 #include "masterdata/spzl.h"
 #include "printing/reportprint.h"
+#include "sheets/export.h"
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +71,7 @@ private slots:
     void printListsTheRowsFound();
     void laterScreensSayNotAvailable_data();
     void laterScreensSayNotAvailable();
+    void exportedListImportsBack();
 
 private:
     void open()
@@ -331,6 +336,55 @@ void TestSpzl::laterScreensSayNotAvailable()
     open();
     press(Qt::Key(key));
     QCOMPARE(m_messages->lastText(), screens::kNotAvailable);
+}
+
+// Every column a material keeps that the screen shows or the import reads.
+QList<QStringList> allMaterials()
+{
+    const QStringList columns = {"编号", "商品编码", "名称", "仓库数量", "型号", "规格", "分类",
+                                 "单位", "进价", "售价", "会员价", "批发价", "库存上限", "库存下限",
+                                 "厂家", "拼音码", "五笔码", "供应商", "仓库名称", "产地", "备注"};
+    Sql q(QStringLiteral("select %1 from goods order by 编号").arg(columns.join(", ")));
+    q.exec();
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList row;
+        for (const QString &c : columns)
+            row << (q.value(c).isNull() ? QStringLiteral("<空>") : q.value(c).toString());
+        rows << row;
+    }
+    return rows;
+}
+
+void TestSpzl::exportedListImportsBack()
+{
+    material("6901234567892", {{"商品编码", "AK-003"}, {"名称", "亚克力板"}, {"仓库数量", 20.5},
+                               {"型号", "3mm"}, {"规格", "1220×2440"}, {"分类", "板材"}, {"单位", "张"},
+                               {"进价", 85.5}, {"售价", 128}, {"会员价", 120}, {"批发价", 110.25},
+                               {"库存上限", 100}, {"库存下限", 10}, {"厂家", "华南塑胶厂"},
+                               {"拼音码", "YKLB"}, {"五笔码", "GDLS"}, {"供应商", "华南材料公司"},
+                               {"仓库名称", "主仓库"}, {"产地", "广东"}, {"备注", "透明"}});
+    material("0012", {{"名称", "灯箱布"}, {"仓库数量", -3}, {"单位", "米"}, {"进价", 12.3456}});
+    open();
+    const QList<QStringList> before = allMaterials();
+
+    // Exported with F10, under a name typed without the extension; the
+    // offscreen desktop opens nothing, so the screen says where it went.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("材料备份"));
+    FileDialogRecorder files;
+    files.answer(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openDocument"));
+    press(Qt::Key_F10);
+    QCOMPARE(files.requests().first().directory, sheets::suggestedExportPath(QStringLiteral("材料资料")));
+    QCOMPARE(m_messages->lastText(), sheets::notOpenedMessage(path + ".xlsx"));
+
+    Sql("delete from goods").exec();
+    files.answer(path + ".xlsx");
+    QTest::mouseClick(button("BitBtn15"), Qt::LeftButton);
+    QVERIFY2(m_messages->lastText().startsWith(QStringLiteral("导入操作成功！")), qPrintable(m_messages->lastText()));
+    QCOMPARE(allMaterials(), before);
+    QCOMPARE(listedCodes(), (QStringList{"0012", "6901234567892"}));
 }
 
 QTEST_MAIN(TestSpzl)

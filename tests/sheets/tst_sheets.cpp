@@ -1,3 +1,4 @@
+#include "data/database.h"
 #include "data/error.h"
 #include "data/sql.h"
 #include "sheets/export.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
@@ -54,7 +57,7 @@ void insertRow(const QString &table, const QStringList &columns, const QVariantL
 // states compare whatever types the engine hands back.
 QList<QStringList> contents(ImportKind kind)
 {
-    const QStringList columns = importColumns(kind);
+    const QStringList columns = importColumns(kind) + optionalImportColumns(kind);
     Sql q(QStringLiteral("select %1 from %2").arg(columns.join(QStringLiteral(", ")), importTable(kind)));
     q.add(QStringLiteral("order by 编号"));
     q.exec();
@@ -195,6 +198,47 @@ bool writeZip(const QString &path, const QList<std::pair<QString, QByteArray>> &
     return zip_close(zip) == 0;
 }
 
+// A one-sheet workbook whose cells are given as written in the sheet's
+// XML, for values no writer of ours produces (NaN, infinity).
+bool writeRawSheet(const QString &path, const QString &sheetName, const QList<QByteArray> &rows)
+{
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QByteArray data;
+    for (const QByteArray &row : rows)
+        data += "<row>" + row + "</row>";
+    return writeZip(path, {
+        {"_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                        R"(<Relationship Id="a" Type=")" + rel + R"(officeDocument" Target="xl/workbook.xml"/>)"
+                        "</Relationships>"},
+        {"xl/workbook.xml", "<workbook " + ns + R"(><sheets><sheet name=")" + sheetName.toUtf8()
+                                + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" + rel + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"},
+    });
+}
+
+// Cells in a row's XML: texts inline, numbers as the shortest exact text.
+QByteArray rawCells(const QVariantList &cells)
+{
+    QByteArray xml;
+    for (const QVariant &v : cells) {
+        if (v.isNull())
+            xml += "<c/>";
+        else if (v.metaType().id() == QMetaType::Double)
+            xml += "<c><v>" + QByteArray::number(v.toDouble(), 'g', 17) + "</v></c>";
+        else
+            xml += R"(<c t="inlineStr"><is><t>)" + v.toString().toUtf8() + "</t></is></c>";
+    }
+    return xml;
+}
+
+const QString kData = QStringLiteral(MZ_TEST_DATA_DIR);
+
 } // namespace
 
 class TestSheets : public QObject {
@@ -218,6 +262,12 @@ private slots:
     void badFileImportsNothing();
     void xlsFileIsRead();
     void materialTemplateImports();
+    void numbersOutOfReachRefused_data();
+    void numbersOutOfReachRefused();
+    void brokenFilesOfThePastRefused_data();
+    void brokenFilesOfThePastRefused();
+    void databaseThatStopsTheImportIsNamed_data();
+    void databaseThatStopsTheImportIsNamed();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -234,7 +284,7 @@ void TestSheets::exportLayout()
     Sql q("select * from gys order by 编号");
     q.exec();
     const ExportList list{"供应商资料", columns, rowsFromQuery(q, columns)};
-    const QString path = exportWorkbook(list, m_db->folder());
+    const QString path = exportWorkbook(list, QDir(m_db->folder()).filePath("供应商资料.xlsx"));
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("供应商资料.xlsx"));
 
     const Sheet sheet = readSheet(path, "供应商资料");
@@ -251,20 +301,24 @@ void TestSheets::exportLayout()
     const QList<ExportColumn> staff = {{"姓名", "姓名"}, {"接单比例", "接单提成比例(%)"}};
     Sql s("select * from staff");
     s.exec();
-    const QString staffPath = exportWorkbook({"员工资料", staff, rowsFromQuery(s, staff)}, m_db->folder());
-    const Sheet staffSheet = readSheet(staffPath, "员工资料");
+    // A name chosen without the extension gets it.
+    const QString staffPath = exportWorkbook({"员工资料", staff, rowsFromQuery(s, staff)},
+                                             QDir(m_db->folder()).filePath("员工"));
+    QCOMPARE(QFileInfo(staffPath).fileName(), QStringLiteral("员工.xlsx"));
+    const Sheet staffSheet = readSheet(staffPath, "员工");
     QCOMPARE(staffSheet.rows[2].cells, (QVariantList{txt("张三"), num(2.5)}));
     QCOMPARE(staffSheet.rows[2].cells[1].metaType().id(), QMetaType::Double);
 
     // A second export of the same list replaces the first.
-    const QString again = exportWorkbook({"供应商资料", columns, {}}, m_db->folder());
+    const QString again = exportWorkbook({"供应商资料", columns, {}}, path);
     QCOMPARE(again, path);
     QCOMPARE(readSheet(again, "供应商资料").rows.size(), 1);
 }
 
 void TestSheets::exportOfEmptyListHasTitleOnly()
 {
-    const QString path = exportWorkbook({"商品类别资料", {{"分类", "商品类别"}}, {}}, m_db->folder());
+    const QString path = exportWorkbook({"商品类别资料", {{"分类", "商品类别"}}, {}},
+                                        QDir(m_db->folder()).filePath("商品类别资料.xlsx"));
     const Sheet sheet = readSheet(path, "商品类别资料");
     QCOMPARE(sheet.rows.size(), 1);
     QCOMPARE(sheet.rows[0].cells, (QVariantList{QVariant(), QVariant(), txt("商品类别资料")}));
@@ -272,10 +326,19 @@ void TestSheets::exportOfEmptyListHasTitleOnly()
 
 void TestSheets::exportTitleNotAllowedInNames()
 {
-    // Characters file systems or Excel refuse in names become '_'.
-    const QString path = exportWorkbook({"材料/库存:资料", {{"名称", "名称"}}, {{txt("灯箱布")}}}, m_db->folder());
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("材料_库存_资料.xlsx"));
-    const Sheet sheet = readSheet(path, "材料_库存_资料");
+    // The suggestion: the documents folder, the title and the moment;
+    // characters file systems or Excel refuse in names become '_'.
+    const QString suggested = suggestedExportPath("材料/库存:资料");
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("材料_库存_资料_20260315_103000.xlsx"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(QFileInfo(suggested).absolutePath(),
+             QDir(documents).exists() ? QDir(documents).absolutePath() : QDir::homePath());
+    QVERIFY(!suggested.startsWith(QDir::tempPath()));
+
+    const QString path = exportWorkbook({"材料/库存:资料", {{"名称", "名称"}}, {{txt("灯箱布")}}},
+                                        QDir(m_db->folder()).filePath(QFileInfo(suggested).fileName()));
+    QCOMPARE(sheetNames(path), QStringList{"材料_库存_资料_20260315_103000"});
+    const Sheet sheet = readSheet(path, "材料_库存_资料_20260315_103000");
     QCOMPARE(sheet.rows[0].cell(2), txt("材料/库存:资料"));
 }
 
@@ -299,7 +362,7 @@ void TestSheets::exportNobodyOpensSaysWhere()
     // spreadsheet program.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("openDocument"));
     const QString message = exportAndOpen({"仓库资料", {{"仓库名称", "仓库名称"}}, {{txt("主仓库")}}},
-                                          m_db->folder());
+                                          QDir(m_db->folder()).filePath("仓库资料.xlsx"));
     const QString path = QDir(m_db->folder()).filePath("仓库资料.xlsx");
     QCOMPARE(message, notOpenedMessage(path));
     QVERIFY(message.endsWith(QDir::toNativeSeparators(path)));
@@ -384,12 +447,16 @@ void TestSheets::roundTrip_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("titles"); // grid titles where they differ from the column
     QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("hidden"); // import columns the grid does not show
+    QTest::addColumn<QString>("fileName");   // as chosen in the save dialog
 
     QTest::newRow("suppliers") << ImportKind::Suppliers << "供应商资料" << QStringList()
-                               << "select * from gys order by  编号";
+                               << "select * from gys order by  编号" << QStringList() << "供应商资料.xlsx";
+    // Longer than a sheet name may be, and chosen without the extension.
     QTest::newRow("materials") << ImportKind::Materials << "材料资料"
                                << QStringList{"编号(条码)", "编号2"}
-                               << "select *,(仓库数量*进价) as 库存金额 from goods  order by 编号";
+                               << "select *,(仓库数量*进价) as 库存金额 from goods  order by 编号"
+                               << QStringList{"供应商", "备注"} << "材料资料_20260315_103000_给二号店的全部材料";
 }
 
 void TestSheets::roundTrip()
@@ -398,24 +465,34 @@ void TestSheets::roundTrip()
     QFETCH(QString, title);
     QFETCH(QStringList, titles);
     QFETCH(QString, select);
+    QFETCH(QStringList, hidden);
+    QFETCH(QString, fileName);
 
     const QStringList columns = importColumns(kind);
     const QList<QVariantList> &rows = kind == ImportKind::Materials ? materialRows() : supplierRows();
     for (const QVariantList &row : rows)
         insertRow(importTable(kind), columns, row);
+    if (kind == ImportKind::Materials)
+        Sql("update goods set 会员价 = 进价 * 1.2, 批发价 = 99.5 where 编号 <> '0012'").exec();
     const QList<QStringList> before = contents(kind);
     QCOMPARE(before.size(), rows.size());
 
     // The grid's columns, with the screen's titles and a computed column
     // the import does not read.
     QList<ExportColumn> grid;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        grid << ExportColumn{columns[i], i < titles.size() ? titles[i] : columns[i]};
-    if (kind == ImportKind::Materials)
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (!hidden.contains(columns[i]))
+            grid << ExportColumn{columns[i], i < titles.size() ? titles[i] : columns[i]};
+    }
+    if (kind == ImportKind::Materials) {
         grid.insert(5, ExportColumn{"库存金额", "库存金额"});
+        grid.insert(7, ExportColumn{"批发价", "批发价"});
+    }
+    grid = withImportColumns(kind, grid);
     Sql q(select);
     q.exec();
-    const QString path = exportWorkbook({title, grid, rowsFromQuery(q, grid)}, m_db->folder());
+    const QString path = exportWorkbook({title, grid, rowsFromQuery(q, grid)},
+                                        QDir(m_db->folder()).filePath(fileName));
 
     Sql(QStringLiteral("delete from ") + importTable(kind)).exec();
     const ImportResult result = importFile(kind, path);
@@ -573,6 +650,151 @@ void TestSheets::materialTemplateImports()
     QCOMPARE(q.value("名称").toString(), QStringLiteral("亚克力板"));
     QCOMPARE(q.value("进价").toDouble(), 85.5);
     QCOMPARE(q.value("库存上限").toInt(), 100);
+}
+
+void TestSheets::numbersOutOfReachRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("raw"); // the cell's value as the sheet's XML holds it
+    QTest::addColumn<QString>("shown");  // how the message quotes it
+
+    QTest::newRow("NaN stock") << "仓库数量" << QByteArray("nan") << "nan";
+    QTest::newRow("infinite stock") << "仓库数量" << QByteArray("inf") << "inf";
+    QTest::newRow("minus infinite price") << "进价" << QByteArray("-inf") << "-inf";
+    QTest::newRow("NaN in an integer column") << "库存上限" << QByteArray("NaN") << "nan";
+    QTest::newRow("infinity in a text column") << "名称" << QByteArray("INF") << "inf";
+    QTest::newRow("integer above 32 bits") << "库存上限" << QByteArray("2147483648") << "2147483648";
+    QTest::newRow("integer below 32 bits") << "库存下限" << QByteArray("-1e10") << "-10000000000";
+    QTest::newRow("price beyond any box") << "售价" << QByteArray("1e300") << "1E300";
+    QTest::newRow("text with an exponent") << "进价" << QByteArray("<t>1e3</t>") << "1e3";
+    QTest::newRow("text NaN") << "仓库数量" << QByteArray("<t>nan</t>") << "nan";
+}
+
+void TestSheets::numbersOutOfReachRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, shown);
+
+    const QStringList columns = importColumns(ImportKind::Materials);
+    QVariantList bad = materialRows().first();
+    bad[0] = txt("P-1");
+    QByteArray badXml;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (columns[c] != column)
+            badXml += rawCells({bad[c]});
+        else if (raw.startsWith("<t>"))
+            badXml += R"(<c t="inlineStr"><is>)" + raw + "</is></c>";
+        else
+            badXml += "<c><v>" + raw + "</v></c>";
+    }
+    const QString path = QDir(m_db->folder()).filePath("材料.xlsx");
+    QVERIFY(writeRawSheet(path, "材料", {rawCells(textRow(columns)), rawCells(materialRows()[1]), badXml}));
+    const QList<QStringList> before = contents(ImportKind::Materials);
+
+    try {
+        importFile(ImportKind::Materials, path);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.sheetRow(), 3);
+        QVERIFY(e.fileAtFault());
+        QVERIFY2(e.detail().contains(QStringLiteral("“%1”").arg(column)), qPrintable(e.message()));
+        QVERIFY2(e.detail().contains(QStringLiteral("：") + shown) || e.detail().contains("“" + shown + "”"),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(contents(ImportKind::Materials), before);
+}
+
+void TestSheets::brokenFilesOfThePastRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("importedAs"); // named after its sheet, so the rows are read
+    QTest::addColumn<int>("row");
+
+    // NaN in a number and an integer column, then infinity, then minus infinity.
+    QTest::newRow("NaN and infinity") << "nan_cells.xlsx" << "nan.xlsx" << 2;
+    // Made the .xls library read outside its buffer.
+    QTest::newRow("malformed xls") << "freexl_iconv.xls" << "材料.xls" << 0;
+}
+
+void TestSheets::brokenFilesOfThePastRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, importedAs);
+    QFETCH(int, row);
+
+    const QString path = QDir(m_db->folder()).filePath(importedAs);
+    QVERIFY(QFile::copy(QDir(kData).filePath(file), path));
+    try {
+        importFile(ImportKind::Materials, path);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.sheetRow(), row);
+        QVERIFY2(e.message().startsWith(kImportFailed), qPrintable(e.message()));
+    }
+    QVERIFY(contents(ImportKind::Materials).isEmpty());
+}
+
+void TestSheets::databaseThatStopsTheImportIsNamed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("another program writes") << "busy" << "数据库正忙";
+    QTest::newRow("disk full") << "full" << "磁盘空间不足";
+}
+
+void TestSheets::databaseThatStopsTheImportIsNamed()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+
+    // Enough customers to need many new pages of the database.
+    CellRows cells{partyHeader()};
+    for (int i = 0; i < 2000; ++i) {
+        cells << QVariantList{QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')),
+                              QStringLiteral("客户名称%1").arg(i), QStringLiteral("0755-%1").arg(i),
+                              QVariant(), QString(20, QChar(0x5730))};
+    }
+    const QString path = writeFile(m_db->folder(), "客户.xlsx", cells);
+    insertRow("cust", {"编号", "名称"}, {"K00000", "已有客户"});
+    const QList<QStringList> before = contents(ImportKind::Customers);
+
+    // A second connection to the same file, as another copy of the program.
+    const QString holder = QStringLiteral("holder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        other.setDatabaseName(m_db->path());
+        QVERIFY(other.open());
+        if (fault == "busy") {
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("begin immediate"));
+            QVERIFY(hold.exec("insert into gys (编号) values ('占用')"));
+            Db::run("pragma busy_timeout = 50");
+        } else {
+            Sql pages("pragma page_count");
+            const int used = pages.scalar().toInt();
+            Db::run(QStringLiteral("pragma max_page_count = %1").arg(used + 4));
+        }
+
+        try {
+            importFile(ImportKind::Customers, path);
+            QFAIL("the import did not fail");
+        } catch (const ImportError &e) {
+            QVERIFY(!e.fileAtFault());
+            QVERIFY2(e.message().startsWith(says), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(kImportFailed));
+        }
+        if (fault == "busy")
+            QSqlQuery(other).exec("rollback");
+        else
+            Db::run("pragma max_page_count = 1073741823");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+    QCOMPARE(contents(ImportKind::Customers), before);
+
+    // Once the database can take it, the same file imports.
+    QCOMPARE(importFile(ImportKind::Customers, path).added, 1999);
 }
 
 QTEST_MAIN(TestSheets)
