@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mz::report {
 
 int eanCheckDigit(const QString &digits)
@@ -80,7 +83,14 @@ struct Symbol {
     Symbol &operator=(const Symbol &) = delete;
 };
 
-// Encodes at the given bar height (in modules); false when zint refuses.
+// Bar heights zint accepts, in modules.
+constexpr double kMinHeight = 5;
+constexpr double kMaxHeight = 2000;
+// Longer than any linear symbol carries; zint would refuse it anyway.
+constexpr qsizetype kMaxValueLength = 256;
+
+// Encodes at the given bar height (in modules); false when zint refuses or
+// hands back a symbol without a usable size.
 bool encode(Symbol &sym, const Choice &c, bool showText, float height)
 {
     ZBarcode_Clear(sym.s);
@@ -95,7 +105,9 @@ bool encode(Symbol &sym, const Choice &c, bool showText, float height)
         return false; // outside what linear symbols carry
     const int rc = ZBarcode_Encode_and_Buffer_Vector(sym.s, reinterpret_cast<const unsigned char *>(bytes.constData()),
                                                      int(bytes.size()), 0);
-    return rc < ZINT_ERROR && sym.s->vector;
+    const zint_vector *v = sym.s->vector;
+    return rc < ZINT_ERROR && v && std::isfinite(v->width) && std::isfinite(v->height) && v->width > 0 &&
+           v->height > 0;
 }
 
 } // namespace
@@ -107,7 +119,7 @@ std::shared_ptr<const Barcode> makeBarcode(const QString &barType, const QString
     const QString value = rawValue.trimmed();
     out->value = value;
     out->size = box;
-    if (value.isEmpty() || box.width() <= 0 || box.height() <= 0)
+    if (value.isEmpty() || value.size() > kMaxValueLength || !(box.width() > 0) || !(box.height() > 0))
         return out;
 
     Choice choice = choose(barType, value);
@@ -118,22 +130,25 @@ std::shared_ptr<const Barcode> makeBarcode(const QString &barType, const QString
             return out;
     }
     // Bar height grows the symbol linearly: measure two heights, then pick
-    // the one that gives the box's proportions at the box's width.
-    const float h1 = sym.s->height > 0 ? sym.s->height : 50;
+    // the one that gives the box's proportions at the box's width, within
+    // what zint draws (a hair-thin or very tall box gets the nearest).
+    const double h1 = std::clamp(double(sym.s->height > 0 ? sym.s->height : 50), kMinHeight, kMaxHeight / 2);
     const double vw = sym.s->vector->width;
     const double vh1 = sym.s->vector->height;
-    encode(sym, choice, showText, h1 * 2);
-    const double vh2 = sym.s->vector->height;
-    const double perModule = (vh2 - vh1) / double(h1);
-    const double wanted = box.height() * vw / box.width();
     double height = h1;
-    if (perModule > 0) {
-        height = (wanted - (vh1 - perModule * h1)) / perModule;
-        height = std::max(height, 5.0);
+    if (encode(sym, choice, showText, float(h1 * 2))) {
+        const double vh2 = sym.s->vector->height;
+        const double perModule = (vh2 - vh1) / h1;
+        const double wanted = box.height() * vw / box.width();
+        if (perModule > 0 && std::isfinite(wanted))
+            height = std::clamp((wanted - (vh1 - perModule * h1)) / perModule, kMinHeight, kMaxHeight);
     }
-    encode(sym, choice, showText, float(height));
+    if (!encode(sym, choice, showText, float(height)) && !encode(sym, choice, showText, float(h1)))
+        return out;
     const zint_vector *v = sym.s->vector;
     const double scale = std::min(box.width() / double(v->width), box.height() / double(v->height));
+    if (!std::isfinite(scale) || scale <= 0)
+        return out;
     const double dx = (box.width() - double(v->width) * scale) / 2;
     const double dy = (box.height() - double(v->height) * scale) / 2;
     out->symbology = choice.name;

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mz::report {
@@ -147,6 +148,23 @@ class ExprParser {
 public:
     explicit ExprParser(const QString &s) : m_s(s) {}
 
+    // Every way into a deeper level of the grammar goes through one of
+    // these, so the parser's own recursion stays as shallow as the tree.
+    class Nested {
+    public:
+        explicit Nested(ExprParser &p) : m_p(p)
+        {
+            if (++m_p.m_depth > kMaxExpressionDepth)
+                tooDeep();
+        }
+        ~Nested() { --m_p.m_depth; }
+        Nested(const Nested &) = delete;
+        Nested &operator=(const Nested &) = delete;
+
+    private:
+        ExprParser &m_p;
+    };
+
     std::unique_ptr<Node> parseAll()
     {
         auto node = parseOr();
@@ -158,6 +176,20 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &why) const { throw Error(why); }
+
+    [[noreturn]] static void tooDeep()
+    {
+        throw LimitError(QStringLiteral("表达式嵌套超过 %1 层。").arg(kMaxExpressionDepth));
+    }
+
+    static std::unique_ptr<Node> deeper(std::unique_ptr<Node> n)
+    {
+        for (const auto &a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxExpressionDepth)
+            tooDeep();
+        return n;
+    }
 
     void skip()
     {
@@ -189,11 +221,12 @@ private:
         n->op = op;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return deeper(std::move(n));
     }
 
     std::unique_ptr<Node> parseOr()
     {
+        Nested nested(*this);
         auto left = parseAnd();
         while (keyword(QLatin1String("or")))
             left = binary(QStringLiteral("or"), std::move(left), parseAnd());
@@ -211,10 +244,11 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (keyword(QLatin1String("not"))) {
+            Nested nested(*this);
             auto n = std::make_unique<Node>();
             n->kind = Node::Kind::Not;
             n->args.push_back(parseNot());
-            return n;
+            return deeper(std::move(n));
         }
         return parseComparison();
     }
@@ -273,13 +307,15 @@ private:
         skip();
         if (peek() == QLatin1Char('-')) {
             ++m_i;
+            Nested nested(*this);
             auto n = std::make_unique<Node>();
             n->kind = Node::Kind::Negate;
             n->args.push_back(parseUnary());
-            return n;
+            return deeper(std::move(n));
         }
         if (peek() == QLatin1Char('+')) {
             ++m_i;
+            Nested nested(*this);
             return parseUnary();
         }
         return parsePrimary();
@@ -442,7 +478,7 @@ private:
                     fail(QStringLiteral("%1 的第 %2 个参数应为数据区名称").arg(fn).arg(bandArg + 1));
                 n->name = band.name;
             }
-            return n;
+            return deeper(std::move(n));
         }
         if (!knownFunctions().contains(fn))
             fail(QStringLiteral("不认识的函数 %1").arg(fn));
@@ -451,11 +487,12 @@ private:
         n->kind = Node::Kind::Call;
         n->op = fn;
         n->args = std::move(args);
-        return n;
+        return deeper(std::move(n));
     }
 
     const QString &m_s;
     qsizetype m_i = 0;
+    int m_depth = 0;
 };
 
 int compareValues(const Value &a, const Value &b)
@@ -481,6 +518,38 @@ std::unique_ptr<Node> parseExpression(const QString &text)
     ExprParser parser(text);
     return parser.parseAll();
 }
+
+bool wholeNumber(double value, qint64 *out)
+{
+    if (!std::isfinite(value))
+        return false;
+    value = std::trunc(value);
+    // -2^63 is a double exactly; 2^63 is the first value past the range.
+    if (value < -9223372036854775808.0 || value >= 9223372036854775808.0)
+        return false;
+    *out = qint64(value);
+    return true;
+}
+
+namespace {
+
+// A count or position from an expression (COPY's arguments, ROUND's
+// places), kept within `low`..`high` before it becomes an integer.
+qsizetype clampedInt(double value, qsizetype low, qsizetype high)
+{
+    if (std::isnan(value))
+        return low;
+    return qsizetype(std::clamp(std::trunc(value), double(low), double(high)));
+}
+
+Value joined(const QString &a, const QString &b)
+{
+    if (a.size() + b.size() > kMaxTextLength)
+        throw LimitError(QStringLiteral("表达式的结果超过 %1 个字符。").arg(kMaxTextLength));
+    return Value::fromText(a + b);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- evaluation
 
@@ -520,9 +589,13 @@ Value Node::eval(EvalContext &ctx) const
         const QChar c0 = op.at(0);
         if (op == QLatin1String("+")) {
             if (a.type == Value::Type::Text || b.type == Value::Type::Text)
-                return Value::fromText(a.toText() + b.toText());
-            if (a.type == Value::Type::DateTime && b.type == Value::Type::Number)
+                return joined(a.toText(), b.toText());
+            if (a.type == Value::Type::DateTime && b.type == Value::Type::Number) {
+                // Days beyond any calendar a report prints give no date.
+                if (!(std::fabs(b.number) < 3.6e6))
+                    return Value();
                 return Value::fromMoment(a.moment.addSecs(qint64(std::llround(b.number * 86400))), a.dateOnly);
+            }
             if (a.isNull() && b.isNull())
                 return a;
             return Value::fromNumber(a.asNumber() + b.asNumber());
@@ -536,11 +609,15 @@ Value Node::eval(EvalContext &ctx) const
             return d == 0 ? Value() : Value::fromNumber(a.asNumber() / d);
         }
         if (op == QLatin1String("div") || op == QLatin1String("mod")) {
-            const qint64 x = qint64(a.asNumber());
-            const qint64 y = qint64(b.asNumber());
-            if (y == 0)
+            // Integer division of what has no 64-bit whole part gives
+            // nothing, as division by zero does.
+            qint64 x = 0, y = 0;
+            if (!wholeNumber(a.asNumber(), &x) || !wholeNumber(b.asNumber(), &y) || y == 0)
                 return Value();
-            return Value::fromNumber(double(op == QLatin1String("div") ? x / y : x % y));
+            const bool div = op == QLatin1String("div");
+            if (y == -1) // the one quotient past the range: -2^63 div -1
+                return Value::fromNumber(div ? -double(x) : 0.0);
+            return Value::fromNumber(double(div ? x / y : x % y));
         }
         const int cmp = compareValues(a, b);
         if (op == QLatin1String("="))
@@ -585,14 +662,14 @@ Value Node::eval(EvalContext &ctx) const
             return Value::fromNumber(double(arg(0).toText().size()));
         if (op == QLatin1String("COPY")) {
             const QString s = arg(0).toText();
-            const qsizetype from = std::max<qsizetype>(1, qsizetype(arg(1).asNumber()));
-            const qsizetype count = v.size() > 2 ? std::max<qsizetype>(0, qsizetype(arg(2).asNumber())) : s.size();
+            const qsizetype from = clampedInt(arg(1).asNumber(), 1, s.size() + 1);
+            const qsizetype count = v.size() > 2 ? clampedInt(arg(2).asNumber(), 0, s.size()) : s.size();
             return Value::fromText(s.mid(from - 1, count));
         }
         if (op == QLatin1String("POS"))
             return Value::fromNumber(double(arg(1).toText().indexOf(arg(0).toText()) + 1));
         if (op == QLatin1String("ROUND")) {
-            const int decimals = v.size() > 1 ? int(arg(1).asNumber()) : 0;
+            const int decimals = v.size() > 1 ? int(clampedInt(arg(1).asNumber(), -20, 20)) : 0;
             return Value::fromNumber(fmt::round(arg(0).asNumber(), decimals));
         }
         if (op == QLatin1String("INT"))
@@ -780,6 +857,8 @@ QString MemoText::evaluate(EvalContext &ctx, const DisplayFormat &format, bool h
         if (hideZeros && isZero(v))
             continue;
         out += formatValue(v, p.inlineFormat.present ? p.inlineFormat.format : format);
+        if (out.size() > kMaxTextLength)
+            throw LimitError(QStringLiteral("文字超过 %1 个字符。").arg(kMaxTextLength));
     }
     return out;
 }
@@ -802,9 +881,11 @@ QString groupDigits(const QString &digits, const QString &sep)
     return out;
 }
 
-// |value| rounded to `decimals`, as integer and fraction digit texts.
+// |value| rounded to `decimals`, as integer and fraction digit texts. A
+// double has no digits worth printing past the thirtieth place.
 void splitFixed(double value, int decimals, QString *integer, QString *fraction)
 {
+    decimals = std::clamp(decimals, 0, 30);
     const QString text = QString::number(std::fabs(fmt::round(value, decimals)), 'f', decimals);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     *integer = dot < 0 ? text : text.left(dot);
@@ -922,15 +1003,18 @@ QString formatPercent(double value, const QString &spec, const QString &decimalS
         leftAlign = true;
         ++i;
     }
+    // Widths and precisions past these print nothing more readable.
+    constexpr int kMaxWidth = 1000;
+    constexpr int kMaxPrecision = 30;
     int width = 0;
     while (i < spec.size() && spec[i].isDigit())
-        width = width * 10 + spec[i++].digitValue();
+        width = std::min(kMaxWidth, width * 10 + spec[i++].digitValue());
     int precision = -1;
     if (i < spec.size() && (spec[i] == QLatin1Char('.') || spec[i] == QLatin1Char(','))) {
         ++i;
         precision = 0;
         while (i < spec.size() && spec[i].isDigit())
-            precision = precision * 10 + spec[i++].digitValue();
+            precision = std::min(kMaxPrecision, precision * 10 + spec[i++].digitValue());
     }
     const QChar type = i < spec.size() ? spec[i].toLower() : QLatin1Char('g');
     const QString rest = i + 1 < spec.size() ? spec.mid(i + 1) : QString();
@@ -953,7 +1037,12 @@ QString formatPercent(double value, const QString &spec, const QString &decimalS
         break;
     }
     case 'd': {
-        out = QString::number(qint64(std::trunc(value)));
+        qint64 whole = 0;
+        if (!wholeNumber(value, &whole)) {
+            out = fmt::general(value);
+            break;
+        }
+        out = QString::number(whole);
         if (precision > 0) {
             const bool neg = out.startsWith(QLatin1Char('-'));
             if (neg)

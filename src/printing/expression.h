@@ -66,6 +66,9 @@ struct Node {
     QString name;     // Field: field name; Name: identifier; Aggregate: band name
     AggregateKind aggregate = AggregateKind::Sum;
     std::vector<std::unique_ptr<Node>> args;
+    // Levels from here to the deepest leaf, at most kMaxExpressionDepth:
+    // evaluating, walking and destroying the tree recurse that deep.
+    int depth = 1;
     int aggregateSlot = -1; // given by whoever runs the aggregates
     mutable int cacheSlot = -1;
     mutable const void *cacheData = nullptr;
@@ -75,8 +78,13 @@ struct Node {
     bool mentions(const QString &name) const;
 };
 
-// Throws mz::Error with a short reason for text that is not an expression.
+// Throws mz::Error with a short reason for text that is not an expression,
+// LimitError for one nested deeper than kMaxExpressionDepth.
 std::unique_ptr<Node> parseExpression(const QString &text);
+
+// The whole part of `value` as a 64-bit integer; false for NaN, infinity
+// and values outside the integer's range.
+bool wholeNumber(double value, qint64 *out);
 
 // "[expr #n%2,2m]": the part after " #".
 struct InlineFormat {

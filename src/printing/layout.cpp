@@ -180,11 +180,23 @@ public:
             return Value::fromText(host.value());
         auto var = m_variables.find(key);
         if (var != m_variables.end()) {
-            if (!var->second.expr || var->second.busy)
+            VariableSlot &slot = var->second;
+            if (!slot.expr || slot.busy)
                 return {};
-            var->second.busy = true;
-            Value v = var->second.expr->eval(*this);
-            var->second.busy = false;
+            // Variables naming variables recurse through eval: bound how
+            // deep, and how often one reference may expand (each naming the
+            // next twice doubles the work at every level).
+            if (m_variableDepth == 0)
+                m_variableExpansions = 0;
+            if (m_variableDepth + slot.expr->depth > kMaxVariableDepth)
+                throw LimitError(QStringLiteral("变量 %1 层层引用其他变量，嵌套超过 %2 层。").arg(name).arg(kMaxVariableDepth));
+            if (++m_variableExpansions > kMaxVariableExpansions)
+                throw LimitError(QStringLiteral("变量 %1 引用其他变量超过 %2 次。").arg(name).arg(kMaxVariableExpansions));
+            slot.busy = true;
+            m_variableDepth += slot.expr->depth;
+            Value v = slot.expr->eval(*this);
+            m_variableDepth -= slot.expr->depth;
+            slot.busy = false;
             return v;
         }
         *found = false;
@@ -208,10 +220,21 @@ public:
     }
 
 private:
+    static constexpr int kMaxVariableDepth = 4 * kMaxExpressionDepth;
+    static constexpr int kMaxVariableExpansions = 10000;
+
     struct VariableSlot {
         std::unique_ptr<Node> expr;
         bool busy = false;
     };
+
+    // Every band printed and object placed counts, so that no template,
+    // however its bands and rows multiply, lays out without end.
+    void placed()
+    {
+        if (++m_placed > kMaxItems)
+            throw LimitError(QStringLiteral("报表的内容超过 %1 个对象。").arg(kMaxItems));
+    }
 
     void warnOnce(const QString &message)
     {
@@ -470,6 +493,8 @@ private:
 
     void startPage()
     {
+        if (int(m_out.pages.size()) >= kMaxPages)
+            throw LimitError(QStringLiteral("报表超过 %1 页。").arg(kMaxPages));
         const Page &p = *m_page->page;
         LaidPage lp;
         lp.sizeMm = QSizeF(p.paperWidth, p.paperHeight);
@@ -517,6 +542,8 @@ private:
             print = false;
         if (p.endlessHeight) {
             const double height = m_y + footerHeight() + mm(p.bottomMargin);
+            if (height > mm(kMaxPaperMm))
+                throw LimitError(QStringLiteral("卷纸报表超过 %1 米长。").arg(kMaxPaperMm / 1000));
             m_out.pages.back().size.setHeight(height);
             m_out.pages.back().sizeMm.setHeight(height / kPxPerMm);
         } else {
@@ -680,13 +707,22 @@ private:
 
     bool fits(double h) const { return m_y + h <= m_bottom + 0.01 || m_y <= m_contentTop + 0.01; }
 
+    // Prints a band and the chain of its children (the template has no
+    // cycles among them).
+    void printBand(CompiledBand &first, bool flow, bool dataRow = false)
+    {
+        for (CompiledBand *b = &first; b && b->visible; b = b->child) {
+            printOneBand(*b, flow, dataRow);
+            dataRow = false;
+        }
+    }
+
     // Prints a band at the current position; a flowing band that does not
     // fit starts a new page first. A data row is added to the totals only
     // once its page is known, so page totals count the rows on the page.
-    void printBand(CompiledBand &b, bool flow, bool dataRow = false)
+    void printOneBand(CompiledBand &b, bool flow, bool dataRow)
     {
-        if (!b.visible)
-            return;
+        placed();
         flushColumns();
         std::vector<Content> content;
         double h = 0;
@@ -705,8 +741,6 @@ private:
         m_y += h;
         for (Node *n : b.owned)
             m_acc[size_t(n->aggregateSlot)].reset();
-        if (b.child)
-            printBand(*b.child, flow);
     }
 
     void printDataRow(CompiledBand &b)
@@ -716,6 +750,7 @@ private:
             printBand(b, true, true);
             return;
         }
+        placed();
         std::vector<Content> content;
         double h = 0;
         evaluate(b, content, &h);
@@ -831,6 +866,7 @@ private:
         case ObjectKind::Unknown:
             return;
         }
+        placed();
         m_out.pages.back().items.push_back(std::move(item));
     }
 
@@ -849,6 +885,9 @@ private:
     bool m_usesTotalPages = false;
     int m_pageNo = 0;
     int m_line = 0;
+    int m_variableDepth = 0;
+    int m_variableExpansions = 0;
+    qint64 m_placed = 0;
     double m_y = 0;
     double m_left = 0;
     double m_bottom = 0;
@@ -863,8 +902,12 @@ private:
 
 Layout Report::layout() const
 {
-    Engine engine(*this);
-    return engine.run();
+    try {
+        Engine engine(*this);
+        return engine.run();
+    } catch (const LimitError &e) {
+        throw Error(templateError(m_template.fileName, e.reason()));
+    }
 }
 
 } // namespace mz::report

@@ -10,6 +10,9 @@
 #include <QPdfWriter>
 #include <QPolygonF>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mz::report {
 
 namespace {
@@ -153,7 +156,7 @@ void drawBarcode(QPainter &p, const Item &item)
         p.fillRect(bar, Qt::black);
     for (const Barcode::Label &label : code->labels) {
         QFont font = item.font;
-        font.setPixelSize(std::max(1, int(std::lround(label.size))));
+        font.setPixelSize(int(std::lround(std::clamp(label.size, 1.0, 1000.0))));
         font.setBold(false);
         p.setFont(font);
         p.setPen(Qt::black);

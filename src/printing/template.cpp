@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -43,7 +44,8 @@ QFont reportFont(const QString &family, double pixelHeight, int style)
         font.setFamilies({family, kCjkFamily});
     else
         font.setFamilies({kCjkFamily});
-    font.setPixelSize(std::max(1, int(std::lround(pixelHeight))));
+    // A text taller than a sheet of paper is a broken file, not a design.
+    font.setPixelSize(int(std::lround(std::clamp(pixelHeight, 1.0, 1000.0))));
     font.setBold(style & 1);
     font.setItalic(style & 2);
     font.setUnderline(style & 4);
@@ -66,6 +68,33 @@ double number(const Attrs &a, const QString &key, double fallback = 0)
     bool ok = false;
     double v = text.toDouble(&ok);
     return ok && std::isfinite(v) ? v : fallback;
+}
+
+// Positions and sizes from the file, kept where arithmetic on them and the
+// paint devices stay exact and quick.
+double coordinate(const Attrs &a, const QString &key, double fallback = 0)
+{
+    return std::clamp(number(a, key, fallback), -kMaxCoordinate, kMaxCoordinate);
+}
+
+double bounded(const Attrs &a, const QString &key, double fallback, double low, double high)
+{
+    return std::clamp(number(a, key, fallback), low, high);
+}
+
+// A whole number from the file, clamped before it becomes an int.
+int integer(const Attrs &a, const QString &key, int fallback, int low, int high)
+{
+    return int(std::clamp(std::trunc(number(a, key, fallback)), double(low), double(high)));
+}
+
+// Any angle, as 0 to 359 degrees.
+int angle(const Attrs &a, const QString &key)
+{
+    double degrees = std::fmod(std::trunc(number(a, key, 0)), 360.0);
+    if (degrees < 0)
+        degrees += 360;
+    return int(degrees);
 }
 
 bool flag(const Attrs &a, const QString &key, bool fallback)
@@ -143,8 +172,8 @@ QImage pictureFromBytes(const QByteArray &bytes)
 Frame readFrame(const Attrs &a)
 {
     Frame f;
-    f.sides = int(number(a, QStringLiteral("Frame.Typ"), 0));
-    f.width = number(a, QStringLiteral("Frame.Width"), 1);
+    f.sides = integer(a, QStringLiteral("Frame.Typ"), 0, 0, 255) & 15;
+    f.width = bounded(a, QStringLiteral("Frame.Width"), 1, 0, 100);
     f.color = colour(a, QStringLiteral("Frame.Color"), true, Qt::black);
     const QString style = text(a, QStringLiteral("Frame.Style"));
     if (style == QLatin1String("fsDash"))
@@ -163,17 +192,17 @@ Frame readFrame(const Attrs &a)
 void readCommon(ReportObject &o, const Attrs &a)
 {
     o.name = text(a, QStringLiteral("Name"));
-    o.box = QRectF(number(a, QStringLiteral("Left")), number(a, QStringLiteral("Top")),
-                   number(a, QStringLiteral("Width")), number(a, QStringLiteral("Height")));
+    o.box = QRectF(coordinate(a, QStringLiteral("Left")), coordinate(a, QStringLiteral("Top")),
+                   coordinate(a, QStringLiteral("Width")), coordinate(a, QStringLiteral("Height")));
     o.visible = flag(a, QStringLiteral("Visible"), true);
     o.frame = readFrame(a);
     o.fill = a.contains(QStringLiteral("Fill.BackColor"))
                  ? colour(a, QStringLiteral("Fill.BackColor"), false, QColor())
                  : colour(a, QStringLiteral("Color"), false, QColor());
-    o.rotation = int(number(a, QStringLiteral("Rotation"), 0));
+    o.rotation = angle(a, QStringLiteral("Rotation"));
     o.font = reportFont(text(a, QStringLiteral("Font.Name")),
                         -number(a, QStringLiteral("Font.Height"), -13),
-                        int(number(a, QStringLiteral("Font.Style"), 0)));
+                        integer(a, QStringLiteral("Font.Style"), 0, 0, 255) & 15);
     o.fontColor = colour(a, QStringLiteral("Font.Color"), true, Qt::black);
     if (!o.fontColor.isValid())
         o.fontColor = Qt::black;
@@ -221,9 +250,9 @@ void readMemo(ReportObject &o, const Attrs &a)
         o.format.decimalSeparator = text(a, QStringLiteral("DisplayFormat.DecimalSeparator"));
     if (a.contains(QStringLiteral("DisplayFormat.ThousandSeparator")))
         o.format.thousandSeparator = text(a, QStringLiteral("DisplayFormat.ThousandSeparator"));
-    o.gapX = number(a, QStringLiteral("GapX"), 2);
-    o.gapY = number(a, QStringLiteral("GapY"), 1);
-    o.charSpacing = number(a, QStringLiteral("CharSpacing"), 0);
+    o.gapX = bounded(a, QStringLiteral("GapX"), 2, -1000, 1000);
+    o.gapY = bounded(a, QStringLiteral("GapY"), 1, -1000, 1000);
+    o.charSpacing = bounded(a, QStringLiteral("CharSpacing"), 0, -1000, 1000);
     o.dataSet = text(a, QStringLiteral("DataSet"));
     if (o.dataSet.isEmpty())
         o.dataSet = text(a, QStringLiteral("DataSetName"));
@@ -310,6 +339,7 @@ public:
             xmlFail();
         if (t.pages.isEmpty())
             fail(QStringLiteral("模板中没有报表页。"));
+        checkChildren(t);
         return t;
     }
 
@@ -350,6 +380,42 @@ private:
         fail(QStringLiteral("XML 格式错误（第 %1 行）：%2")
                  .arg(m_xml.lineNumber())
                  .arg(m_xml.errorString()));
+    }
+
+    // A band's child is printed right after it, and the child's child
+    // after that: names that lead back to a band would never end.
+    void checkChildren(const Template &t) const
+    {
+        QHash<QString, QString> childOf; // band name -> child name, lower case; the first band of a name counts
+        for (const Page &p : t.pages)
+            for (const Band &b : p.bands)
+                if (!childOf.contains(b.name.toLower()))
+                    childOf.insert(b.name.toLower(), b.child.toLower());
+        QHash<QString, QString> spelled; // lower case -> as written
+        for (const Page &p : t.pages)
+            for (const Band &b : p.bands)
+                spelled.insert(b.name.toLower(), b.name);
+        QSet<QString> done;
+        for (const Page &p : t.pages) {
+            for (const Band &b : p.bands) {
+                QStringList path;
+                QString name = b.name.toLower();
+                while (!name.isEmpty() && childOf.contains(name) && !done.contains(name)) {
+                    const qsizetype at = path.indexOf(name);
+                    if (at >= 0) {
+                        QStringList cycle;
+                        for (qsizetype i = at; i < path.size(); ++i)
+                            cycle << spelled.value(path[i]);
+                        cycle << spelled.value(name);
+                        fail(QStringLiteral("区域的子区域（Child）循环引用：%1。").arg(cycle.join(QStringLiteral(" → "))));
+                    }
+                    path << name;
+                    name = childOf.value(name);
+                }
+                for (const QString &n : path)
+                    done.insert(n);
+            }
+        }
     }
 
     void warn(Template &t, const QString &message)
@@ -448,15 +514,18 @@ private:
         const Attrs a = attrs();
         Page p;
         p.name = a.value(QStringLiteral("Name"));
+        if (++m_pages > kMaxTemplatePages)
+            fail(QStringLiteral("报表页超过 %1 个。").arg(kMaxTemplatePages));
         p.paperWidth = number(a, QStringLiteral("PaperWidth"), 210);
         p.paperHeight = number(a, QStringLiteral("PaperHeight"), 297);
-        p.leftMargin = number(a, QStringLiteral("LeftMargin"), 10);
-        p.rightMargin = number(a, QStringLiteral("RightMargin"), 10);
-        p.topMargin = number(a, QStringLiteral("TopMargin"), 10);
-        p.bottomMargin = number(a, QStringLiteral("BottomMargin"), 10);
+        p.leftMargin = bounded(a, QStringLiteral("LeftMargin"), 10, 0, kMaxPaperMm);
+        p.rightMargin = bounded(a, QStringLiteral("RightMargin"), 10, 0, kMaxPaperMm);
+        p.topMargin = bounded(a, QStringLiteral("TopMargin"), 10, 0, kMaxPaperMm);
+        p.bottomMargin = bounded(a, QStringLiteral("BottomMargin"), 10, 0, kMaxPaperMm);
         p.landscape = a.value(QStringLiteral("Orientation")) == QLatin1String("poLandscape");
         p.endlessHeight = flag(a, QStringLiteral("EndlessHeight"), false);
-        if (p.paperWidth <= p.leftMargin + p.rightMargin || p.paperHeight <= p.topMargin + p.bottomMargin)
+        if (p.paperWidth > kMaxPaperMm || p.paperHeight > kMaxPaperMm ||
+            p.paperWidth <= p.leftMargin + p.rightMargin || p.paperHeight <= p.topMargin + p.bottomMargin)
             fail(QStringLiteral("报表页 %1 的纸张尺寸或页边距不正确。").arg(p.name));
 
         while (next()) {
@@ -477,18 +546,24 @@ private:
 
     Band readBand(Template &t, const QString &type)
     {
+        if (++m_bands > kMaxBands)
+            fail(QStringLiteral("区域超过 %1 个。").arg(kMaxBands));
         const Attrs a = attrs();
         Band b;
         b.kind = bandKinds().value(type);
         b.type = type;
         b.name = a.value(QStringLiteral("Name"));
-        b.left = number(a, QStringLiteral("Left"));
-        b.top = number(a, QStringLiteral("Top"));
-        b.width = number(a, QStringLiteral("Width"));
-        b.height = number(a, QStringLiteral("Height"));
+        b.left = coordinate(a, QStringLiteral("Left"));
+        b.top = coordinate(a, QStringLiteral("Top"));
+        b.width = coordinate(a, QStringLiteral("Width"));
+        b.height = coordinate(a, QStringLiteral("Height"));
         b.visible = flag(a, QStringLiteral("Visible"), true);
         b.dataSetName = userDataset(t, a);
-        b.rowCount = int(number(a, QStringLiteral("RowCount"), 0));
+        b.rowCount = integer(a, QStringLiteral("RowCount"), 0, 0, kMaxRowCount + 1);
+        if (b.rowCount > kMaxRowCount)
+            fail(QStringLiteral("区域 %1 的行数（RowCount=%2）超过 %3。")
+                     .arg(b.name, a.value(QStringLiteral("RowCount")).trimmed())
+                     .arg(kMaxRowCount));
         b.reprintOnNewPage = flag(a, QStringLiteral("ReprintOnNewPage"), false);
         b.printOnFirstPage = flag(a, QStringLiteral("PrintOnFirstPage"), true);
         b.printOnLastPage = flag(a, QStringLiteral("PrintOnLastPage"), true);
@@ -496,9 +571,13 @@ private:
         b.stretched = flag(a, QStringLiteral("Stretched"), false);
         b.child = a.value(QStringLiteral("Child"));
         b.condition = a.value(QStringLiteral("Condition"));
-        b.columns = int(number(a, QStringLiteral("Columns"), 0));
-        b.columnWidth = number(a, QStringLiteral("ColumnWidth"), 0);
-        b.columnGap = number(a, QStringLiteral("ColumnGap"), 0);
+        b.columns = integer(a, QStringLiteral("Columns"), 0, 0, kMaxColumns + 1);
+        if (b.columns > kMaxColumns)
+            fail(QStringLiteral("区域 %1 的栏数（Columns=%2）超过 %3。")
+                     .arg(b.name, a.value(QStringLiteral("Columns")).trimmed())
+                     .arg(kMaxColumns));
+        b.columnWidth = coordinate(a, QStringLiteral("ColumnWidth"), 0);
+        b.columnGap = coordinate(a, QStringLiteral("ColumnGap"), 0);
         if (b.height < 0)
             fail(QStringLiteral("区域 %1 的高度不正确。").arg(b.name));
 
@@ -513,6 +592,8 @@ private:
 
     ReportObject readObject(Template &t, const QString &type)
     {
+        if (++m_objects > kMaxObjects)
+            fail(QStringLiteral("对象超过 %1 个。").arg(kMaxObjects));
         const Attrs a = attrs();
         ReportObject o;
         o.type = type;
@@ -556,18 +637,25 @@ private:
         }
         if (o.kind == ObjectKind::Memo && o.dataSet.size())
             o.dataSet = t.datasetAliases.value(o.dataSet.toLower(), o.dataSet);
+        if (o.text.size() > kMaxTextLength)
+            fail(QStringLiteral("对象 %1 的文字超过 %2 个字符。").arg(o.name).arg(kMaxTextLength));
         m_xml.skipCurrentElement();
         return o;
     }
 
     QXmlStreamReader m_xml;
     QString m_fileName;
+    int m_pages = 0;
+    int m_bands = 0;
+    int m_objects = 0;
 };
 
 } // namespace
 
 Template parseTemplate(const QByteArray &bytes, const QString &fileName)
 {
+    if (bytes.size() > kMaxTemplateBytes)
+        throw Error(templateError(fileName, QStringLiteral("文件超过 %1 MB。").arg(kMaxTemplateBytes / (1024 * 1024))));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString xml = utf8.decode(bytes);
     if (utf8.hasError()) {
@@ -591,7 +679,8 @@ Template loadTemplate(const QString &path)
         throw Error(templateError(path, QStringLiteral("文件不存在。")));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(templateError(path, QStringLiteral("无法读取文件（%1）。").arg(file.errorString())));
-    return parseTemplate(file.readAll(), path);
+    // Read one byte past the limit: enough to refuse a file that is too big.
+    return parseTemplate(file.read(kMaxTemplateBytes + 1), path);
 }
 
 QImage decodePicture(const QByteArray &bytes) { return pictureFromBytes(bytes); }

@@ -9,12 +9,43 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 // A report template as read from a .fr3 file: pages, bands and the objects
 // on them. Geometry stays in the file's unit, pixels at 96 dpi; paper and
 // margins in millimetres.
 namespace mz::report {
 
 inline constexpr double kPxPerMm = 3.779528;
+
+// What one template may ask of the engine. A shop's real templates stay far
+// below these; a broken or hostile file beyond them is refused with the
+// reason instead of filling the memory, running for minutes or overflowing
+// the stack.
+inline constexpr qint64 kMaxTemplateBytes = 32 * 1024 * 1024;
+inline constexpr int kMaxTemplatePages = 100;
+inline constexpr int kMaxBands = 1000;
+inline constexpr int kMaxObjects = 20000;
+inline constexpr int kMaxRowCount = 10000;     // RowCount of a band without data
+inline constexpr int kMaxColumns = 100;        // columns of a data band
+inline constexpr double kMaxPaperMm = 10000;   // paper width, height, roll length
+inline constexpr double kMaxCoordinate = 100000; // pixels (26 m): positions, sizes
+inline constexpr int kMaxTextLength = 100000;  // characters of one printed text
+inline constexpr int kMaxExpressionDepth = 256;
+inline constexpr int kMaxPages = 10000;        // pages of one report
+inline constexpr int kMaxItems = 2000000;      // objects placed in one report
+
+// A template beyond one of the limits above, found while it is read or laid
+// out. Not an mz::Error, so that code which prints a broken expression as
+// text does not swallow it: the whole report is refused.
+class LimitError : public std::runtime_error {
+public:
+    explicit LimitError(const QString &reason) : std::runtime_error(reason.toStdString()), m_reason(reason) {}
+    const QString &reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
+};
 
 enum class ObjectKind { Memo, Line, Shape, Picture, Barcode, Unknown };
 enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
@@ -56,7 +87,7 @@ struct ReportObject {
     double gapX = 2;
     double gapY = 1;
     double charSpacing = 0;
-    int rotation = 0;
+    int rotation = 0; // degrees, 0 to 359
 
     Frame frame;
     QColor fill; // invalid: no fill

@@ -4,9 +4,12 @@
 #include "data/error.h"
 #include "data/format.h"
 #include "printing/expression.h"
+#include "printing/paint.h"
 #include "printing/report.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -87,6 +90,12 @@ private slots:
     void pictures();
     void refusedTemplates_data();
     void refusedTemplates();
+    void templatesBeyondTheLimits_data();
+    void templatesBeyondTheLimits();
+    void valuesFromTheFileAreBounded_data();
+    void valuesFromTheFileAreBounded();
+    void filesThatOnceBrokeTheEngine_data();
+    void filesThatOnceBrokeTheEngine();
     void oldAndForeignFiles();
 };
 
@@ -137,6 +146,24 @@ void TestReportLayout::expressions_data()
     QTest::newRow("unknown field prints nothing") << "<[a.\"没有\"]>" << "" << "<>";
     QTest::newRow("broken expression stays literal") << "[1 +]" << "" << "[1 +]";
     QTest::newRow("variable") << "[单位名称]" << "" << "墨舟广告";
+
+    // Integers and counts past their types' ranges: the quotient that
+    // overflows, values without a 64-bit whole part, absurd places and widths.
+    QTest::newRow("div truncates") << "[-7 div 2]/[-7 mod 2]" << "" << "-3/-1";
+    QTest::newRow("lowest integer div -1") << "[-9223372036854775808 div -1]" << "" << "9.22337203685478E18";
+    QTest::newRow("lowest integer mod -1") << "[-9223372036854775808 mod -1]" << "" << "0";
+    QTest::newRow("div beyond 64 bits") << "[99999999999999999999 div 7]" << "" << "";
+    QTest::newRow("mod beyond 64 bits") << "[7 mod 99999999999999999999]" << "" << "";
+    QTest::newRow("mod by zero") << "[5 mod 0]" << "" << "";
+    QTest::newRow("%d beyond 64 bits") << "[FormatFloat('%d', 99999999999999999999)]" << "" << "1E20";
+    QTest::newRow("huge printf width") << "[FormatFloat('%99999999999d', 5)]" << "" << QString(999, ' ') + "5";
+    QTest::newRow("huge printf precision")
+        << "[FormatFloat('%.99999999999f', 0.5)]" << "" << "0." + QString(1, '5') + QString(29, '0');
+    QTest::newRow("copy far past the end") << "[COPY('abc', 99999999999999, 1)]" << "" << "";
+    QTest::newRow("copy from far before") << "[COPY('abc', -99999999999999, 99999999999999)]" << "" << "abc";
+    QTest::newRow("round to absurd places") << "[ROUND(1.25, 99999999999)]/[ROUND(1234, -99999999999)]" << "" << "1.25/0";
+    QTest::newRow("date plus absurd days") << "[Date + 99999999999]" << "" << "";
+    QTest::newRow("200 parentheses") << "[" + QString(200, '(') + "1" + QString(200, ')') + "]" << "" << "1";
 }
 
 void TestReportLayout::expressions()
@@ -525,6 +552,226 @@ void TestReportLayout::refusedTemplates()
         QFAIL("a missing file was accepted");
     } catch (const mz::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("打开报表模板“missing.fr3”失败：文件不存在。"));
+    }
+}
+
+namespace {
+
+// A band 20 pixels high unless `attributes` give its height.
+QString band(const QString &element, const QString &name, const QString &attributes, const QString &objects = {})
+{
+    const QString height = attributes.contains(QStringLiteral("Height=")) ? QString() : QStringLiteral("Height=\"20\" ");
+    return QStringLiteral("<%1 Name=\"%2\" Left=\"0\" Top=\"0\" Width=\"700\" %3%4>%5</%1>")
+        .arg(element, name, height, attributes, objects);
+}
+
+QString memo(const QString &text, const QString &attributes = {})
+{
+    return QStringLiteral("<TfrxMemoView Name=\"m\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"20\" %1 Text=\"%2\"/>")
+        .arg(attributes, escaped(text));
+}
+
+// A report title holding `objects`, after these variables.
+QByteArray titled(const QString &objects, const QList<QPair<QString, QString>> &variables = {})
+{
+    QString vars;
+    for (const auto &[name, value] : variables)
+        vars += QStringLiteral("<item Name=\"%1\" Value=\"%2\"/>").arg(name, escaped(value));
+    return reportXml((vars.isEmpty() ? QString() : QStringLiteral("<Variables>%1</Variables>").arg(vars)) +
+                     pageXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), QString(), objects)))
+        .toUtf8();
+}
+
+} // namespace
+
+// Templates that asked for endless recursion, stack, memory or time are
+// refused with the file's name and the reason, whether found while
+// reading the file or while laying it out.
+void TestReportLayout::templatesBeyondTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QString title = QStringLiteral("TfrxReportTitle");
+    const QString child = QStringLiteral("TfrxChild");
+    QTest::newRow("children in a cycle of two")
+        << reportXml(pageXml(band(title, "A", "Child=\"B\"") + band(child, "B", "Child=\"A\""))).toUtf8()
+        << "循环引用：A → B → A";
+    QTest::newRow("children in a cycle of three")
+        << reportXml(pageXml(band(title, "A", "Child=\"B\"") + band(child, "B", "Child=\"C\"") +
+                             band(child, "C", "Child=\"b\"")))
+               .toUtf8()
+        << "循环引用：B → C → B";
+    QTest::newRow("a band its own child") << reportXml(pageXml(band(title, "A", "Child=\"a\""))).toUtf8()
+                                          << "循环引用：A → A";
+
+    const QString tooDeep = QStringLiteral("表达式嵌套超过 256 层");
+    QTest::newRow("5000 parentheses") << titled(memo("[" + QString(5000, '(') + "1" + QString(5000, ')') + "]"))
+                                      << tooDeep;
+    QTest::newRow("257 parentheses") << titled(memo("[" + QString(257, '(') + "1" + QString(257, ')') + "]"))
+                                     << tooDeep;
+    QTest::newRow("5000 nested IIF")
+        << titled(memo("[" + QStringLiteral("IIF(1,").repeated(5000) + "1" + QStringLiteral(",0)").repeated(5000) + "]"))
+        << tooDeep;
+    QTest::newRow("sum of 20000 terms") << titled(memo("[1" + QStringLiteral("+1").repeated(20000) + "]")) << tooDeep;
+    QTest::newRow("20000 not") << titled(memo("[" + QStringLiteral("not ").repeated(20000) + "1]")) << tooDeep;
+    QTest::newRow("50000 minus") << titled(memo("[" + QString(50000, '-') + "1]")) << tooDeep;
+    QTest::newRow("deep barcode expression")
+        << titled(QStringLiteral("<TfrxBarCodeView Name=\"bc\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"50\" "
+                                 "Expression=\"%1\"/>")
+                      .arg(QString(5000, '(') + "1" + QString(5000, ')')))
+        << tooDeep;
+
+    // Each variable 251 levels deep names the one before it.
+    QList<QPair<QString, QString>> chain{{"v0", "1"}};
+    for (int i = 1; i <= 5; ++i)
+        chain.append({QStringLiteral("v%1").arg(i), QString(250, '-') + QStringLiteral("v%1").arg(i - 1)});
+    QTest::newRow("variables nested through variables") << titled(memo("[v5]"), chain) << "嵌套超过 1024 层";
+    QList<QPair<QString, QString>> doubling{{"v0", "'x'"}};
+    for (int i = 1; i <= 20; ++i)
+        doubling.append({QStringLiteral("v%1").arg(i), QStringLiteral("v%1 + v%1").arg(i - 1)});
+    QTest::newRow("variables doubling") << titled(memo("[v20]"), doubling) << "超过 10000 次";
+    QList<QPair<QString, QString>> long_{{"v0", "'" + QString(1000, 'x') + "'"}};
+    for (int i = 1; i <= 8; ++i)
+        long_.append({QStringLiteral("v%1").arg(i), QStringLiteral("v%1 + v%1").arg(i - 1)});
+    QTest::newRow("text doubling") << titled(memo("[v8]"), long_) << "结果超过 100000 个字符";
+    QTest::newRow("text of 100001 characters") << titled(memo(QString(100001, 'x'))) << "文字超过 100000 个字符";
+
+    const QString data = QStringLiteral("TfrxMasterData");
+    QTest::newRow("RowCount of 2^31") << reportXml(pageXml(band(data, "MD", "RowCount=\"2147483647\""))).toUtf8()
+                                      << "RowCount=2147483647）超过 10000";
+    QTest::newRow("a billion columns")
+        << reportXml(pageXml(band(data, "MD", "RowCount=\"1\" Columns=\"1e9\""))).toUtf8()
+        << "Columns=1e9）超过 100";
+    QTest::newRow("paper a kilometre wide") << reportXml(pageXml(QString(), 1e6)).toUtf8() << "纸张尺寸";
+    QTest::newRow("10001 pages")
+        << reportXml(pageXml(band(data, "MD1", "RowCount=\"10000\" Height=\"2000\"") +
+                             band(data, "MD2", "RowCount=\"1\" Height=\"2000\"")))
+               .toUtf8()
+        << "报表超过 10000 页";
+    QTest::newRow("roll paper of 260 m")
+        << reportXml(pageXml(band(data, "MD", "RowCount=\"10000\" Height=\"100\""))
+                         .replace("<TfrxReportPage ", "<TfrxReportPage EndlessHeight=\"True\" "))
+               .toUtf8()
+        << "卷纸报表超过 10 米长";
+    QTest::newRow("1001 bands") << reportXml(pageXml(band(child, "C", QString()).repeated(1001))).toUtf8()
+                                << "区域超过 1000 个";
+    QTest::newRow("20001 objects")
+        << titled(QStringLiteral("<TfrxLineView Name=\"l\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"0\"/>").repeated(20001))
+        << "对象超过 20000 个";
+    QTest::newRow("101 pages in the template") << reportXml(pageXml(QString()).repeated(101)).toUtf8()
+                                               << "报表页超过 100 个";
+    QTest::newRow("file of 33 MB") << titled(memo("x")).append(QByteArray(33 * 1024 * 1024, ' ')) << "文件超过 32 MB";
+}
+
+void TestReportLayout::templatesBeyondTheLimits()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    try {
+        Report report(parseTemplate(content, QStringLiteral("/some/where/bad.fr3")));
+        report.layout();
+        QFAIL("the template was printed");
+    } catch (const mz::Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("打开报表模板“bad.fr3”失败：")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+}
+
+// Numbers from the file are brought into range before any arithmetic.
+void TestReportLayout::valuesFromTheFileAreBounded_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QRectF>("rect");
+    const double x = 10 * kMm;
+    QTest::newRow("plain") << "Rotation=\"90\" Frame.Typ=\"5\"" << 90 << 5 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("lowest int rotation") << "Rotation=\"-2147483648\"" << 232 << 0 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("rotation past a turn") << "Rotation=\"450\"" << 90 << 0 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("negative rotation") << "Rotation=\"-90\"" << 270 << 0 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("frame bits past the mask") << "Frame.Typ=\"99999999999\"" << 0 << 15 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("negative frame bits") << "Frame.Typ=\"-1\"" << 0 << 0 << 13 << QRectF(x, x, 600, 20);
+    QTest::newRow("font a kilometre high") << "Font.Height=\"-1e9\"" << 0 << 0 << 1000 << QRectF(x, x, 600, 20);
+    QTest::newRow("font of no height") << "Font.Height=\"0\"" << 0 << 0 << 1 << QRectF(x, x, 600, 20);
+    QTest::newRow("box past 26 m") << "Left=\"1e308\" Top=\"-1e308\" Width=\"1e300\"" << 0 << 0 << 13
+                                   << QRectF(x + 100000, x - 100000, 100000, 20);
+}
+
+void TestReportLayout::valuesFromTheFileAreBounded()
+{
+    QFETCH(QString, attributes);
+    QFETCH(int, rotation);
+    QFETCH(int, sides);
+    QFETCH(int, pixelSize);
+    QFETCH(QRectF, rect);
+    // Later attributes of the same name win: the memo's own Left, Top and
+    // Width come first.
+    QString text = QStringLiteral("<TfrxMemoView Name=\"m\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"20\" Text=\"x\"/>");
+    for (const char *key : {"Left", "Top", "Width"}) {
+        const QRegularExpression own(QStringLiteral(" %1=\"[^\"]*\"").arg(QLatin1String(key)));
+        if (attributes.contains(QLatin1String(key) + QStringLiteral("=")))
+            text.remove(own);
+    }
+    text.replace(QStringLiteral("Text="), attributes + QStringLiteral(" Text="));
+    const Layout layout = Report(parseTemplate(titled(text), QStringLiteral("b.fr3"))).layout();
+    const Item *item = layout.pages[0].find(QStringLiteral("m"));
+    QVERIFY(item);
+    QCOMPARE(item->rotation, rotation);
+    QCOMPARE(item->frame.sides, sides);
+    QCOMPARE(item->font.pixelSize(), pixelSize);
+    QCOMPARE(item->rect, rect);
+}
+
+// Every template that once crashed or ran away, with what it gives now.
+void TestReportLayout::filesThatOnceBrokeTheEngine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");   // refused with this reason ...
+    QTest::addColumn<QString>("expected"); // ... or object "m" or "bc" prints this
+    const QHash<QString, QPair<QString, QString>> outcome = {
+        {"child_cycle.fr3", {"循环引用：A → B → A", ""}},
+        {"paren_5000.fr3", {"表达式嵌套超过 256 层", ""}},
+        {"rowcount_huge.fr3", {"RowCount=2147483647）超过 10000", ""}},
+        {"div_int64min.fr3", {"", "9.22337203685478E18"}},
+        {"rotation_intmin.fr3", {"", "x"}},
+        {"barcode_thin_box.fr3", {"", "123"}},
+    };
+    const QDir dir(QStringLiteral(MZ_TEST_DATA_DIR));
+    const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= outcome.size());
+    for (const QString &file : files) {
+        // A file added without its outcome fails here rather than going untested.
+        const auto it = outcome.constFind(file);
+        QTest::newRow(qPrintable(file)) << dir.filePath(file) << (it == outcome.constEnd() ? QStringLiteral("?") : it->first)
+                                        << (it == outcome.constEnd() ? QStringLiteral("?") : it->second);
+    }
+}
+
+void TestReportLayout::filesThatOnceBrokeTheEngine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(QString, expected);
+    QVERIFY2(reason != QLatin1String("?"), "no outcome written down for this file");
+    try {
+        const Layout layout = Report::fromFile(path).layout();
+        QVERIFY2(reason.isEmpty(), qPrintable(QStringLiteral("printed instead of: ") + reason));
+        const LaidPage &page = layout.pages.at(0);
+        const Item *item = page.find(QStringLiteral("m")) ? page.find(QStringLiteral("m")) : page.find(QStringLiteral("bc"));
+        QVERIFY(item);
+        QCOMPARE(item->text, expected);
+        // Painted as well, where the old faults were.
+        QImage image(page.size.toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintPage(painter, page);
+    } catch (const mz::Error &e) {
+        QVERIFY2(!reason.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(QStringLiteral("打开报表模板“%1”失败：").arg(QFileInfo(path).fileName())),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
 }
 
