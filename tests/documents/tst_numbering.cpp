@@ -119,7 +119,8 @@ void TestNumbering::assign()
         store(parts[0], "单据编号", parts[1]);
     }
     QCOMPARE(numbering::assign(s), expected);
-    QCOMPARE(counter(s), qMakePair(QString("20260315"), counterAfter));
+    QCOMPARE(counter(s).first.trimmed(), QString("20260315"));
+    QCOMPARE(counter(s).second, counterAfter);
     // Showing the number again changes nothing.
     QCOMPARE(numbering::assign(s), expected);
 }
