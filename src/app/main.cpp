@@ -1,3 +1,4 @@
+#include "app/exitsignals.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "data/database.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(MZ_VERSION));
     mz::applyLook(app);
     mz::installChineseTranslations(app);
+    mz::quitOnTerminationSignals(app);
 
     ConsoleMessages console;
     if (initOnly)
@@ -73,10 +75,13 @@ int main(int argc, char **argv)
     const QString path = mz::databasePath(mz::currentDatabaseLocation());
     const bool opened = mz::openProgramDatabase(path);
     if (initOnly) {
+        mz::Db::close();
         if (opened)
             std::printf("%s\n", qPrintable(path));
         return opened ? 0 : 1;
     }
 
-    return mz::runShell(app, opened);
+    const int code = mz::runShell(app, opened);
+    mz::Db::close();
+    return code;
 }

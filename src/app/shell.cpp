@@ -1,5 +1,6 @@
 #include "app/shell.h"
 
+#include "app/exitsignals.h"
 #include "app/firstoperator.h"
 #include "app/login.h"
 #include "app/logincheck.h"
@@ -32,7 +33,7 @@ int runShell(QApplication &app, bool databaseOpened)
     // Without a database the login still shows; its list reports the
     // error, no login can succeed, and Esc leaves.
     TLoginForm login;
-    if (login.exec() != QDialog::Accepted)
+    if (login.exec() != QDialog::Accepted || terminationRequested())
         return 0;
 
     Tmain main;

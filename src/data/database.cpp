@@ -7,10 +7,14 @@
 #include <QFileInfo>
 #include <unordered_map>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mz {
@@ -24,6 +28,8 @@ constexpr qsizetype kMaxCachedTexts = 256;
 struct State {
     const Dialect *dialect = &Dialect::sqlite();
     QString path;
+    QString description;
+    bool writing = false; // prepared for writing: known to be ours
     int transactionDepth = 0;
     using Shelf = std::vector<std::unique_ptr<Statement>>; // idle statements of one text
     std::unordered_map<QString, Shelf> statements;
@@ -49,35 +55,118 @@ QString errorText(const QSqlError &error)
     return db.isEmpty() ? error.text().trimmed() : db;
 }
 
+bool sqliteReadOnly(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    return h && sqlite3_db_readonly(h, "main") == 1;
+}
+
+} // namespace
+
+namespace {
+
+QString sqliteOpenFailure(const QString &file, const QString &folder, int code, const QString &text)
+{
+    const QString what = QStringLiteral("无法打开数据库文件 %1：").arg(QDir::toNativeSeparators(file));
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return what + QStringLiteral("它不是数据库文件。");
+    case SQLITE_CORRUPT:
+        return what + QStringLiteral("文件已损坏。");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return what + QStringLiteral("另一个程序锁住了它，请关闭那个程序后再试。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return what + QStringLiteral("文件是只读的，程序不能写入。");
+    case SQLITE_CANTOPEN:
+        if (!QFileInfo(folder).isWritable())
+            return what + QStringLiteral("文件夹 %1 不能写入。").arg(QDir::toNativeSeparators(folder));
+        break;
+    case SQLITE_FULL:
+        return what + QStringLiteral("磁盘已满。");
+    default:
+        break;
+    }
+    return what + text;
+}
+
 } // namespace
 
 void Db::openSqlite(const QString &path, const Options &options)
 {
     close();
     const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
+    const QString file = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
+    const auto refuse = [&](const QString &reason) {
+        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2")
+                          .arg(QDir::toNativeSeparators(file), reason));
+    };
+    // SQLite keeps its journal beside the file, so even reading a database
+    // needs a folder it may write in; say so rather than fail later.
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        refuse(QStringLiteral("文件夹 %1 不存在，也无法建立。").arg(QDir::toNativeSeparators(folder)));
+    if (info.exists()) {
+        if (!info.isFile())
+            refuse(QStringLiteral("它不是数据库文件。"));
+        if (!info.isReadable())
+            refuse(QStringLiteral("没有读取它的权限。"));
+        if (!info.isWritable())
+            refuse(QStringLiteral("文件是只读的，程序不能写入。"));
+    }
+    if (!QFileInfo(folder).isWritable())
+        refuse(QStringLiteral("文件夹 %1 不能写入。").arg(QDir::toNativeSeparators(folder)));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setDatabaseName(info.absoluteFilePath());
+        db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
         if (!db.open()) {
-            const QString text = errorText(db.lastError());
+            const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(kConnection);
-            throw DbError(text);
+            throw DbError(sqliteOpenFailure(file, folder, error.nativeErrorCode().toInt(),
+                                            errorText(error)));
         }
     }
     state().dialect = &Dialect::sqlite();
-    state().path = info.absoluteFilePath();
-    try {
-        // The first statement reads the file: a file that is not a database,
-        // or one another program holds locked, fails here.
-        run(QStringLiteral("pragma journal_mode=wal"));
-        run(QStringLiteral("select count(*) from sqlite_master"));
-    } catch (const DbError &) {
-        close();
-        throw;
+    state().path = file;
+    state().description = QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(file));
+    // The first read of the file: a file that is not a database, a damaged
+    // one or one another program holds locked fails here. Nothing is
+    // written yet; the journal mode changes only once the file is known to
+    // be ours (see prepareForWriting).
+    QString failure;
+    {
+        QSqlQuery probe(connection());
+        if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+            const QSqlError error = probe.lastError();
+            failure = sqliteOpenFailure(file, folder, error.nativeErrorCode().toInt(), errorText(error));
+        } else if (sqliteReadOnly(connection())) {
+            failure = sqliteOpenFailure(file, folder, SQLITE_READONLY, {});
+        }
     }
+    if (!failure.isEmpty()) {
+        close();
+        throw DbError(failure);
+    }
+}
+
+void Db::prepareForWriting()
+{
+    if (dialect().name() != QLatin1String("sqlite"))
+        return;
+    // Several copies of the program on one machine read while one writes.
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("pragma journal_mode=wal"))) {
+        const QSqlError error = query.lastError();
+        throw DbError(sqliteOpenFailure(state().path, QFileInfo(state().path).absolutePath(),
+                                        error.nativeErrorCode().toInt(), errorText(error)));
+    }
+    state().writing = true;
 }
 
 void Db::close()
@@ -88,9 +177,19 @@ void Db::close()
     state().statements.clear();
     state().transactionDepth = 0;
     state().path.clear();
+    state().description.clear();
+    const bool writing = std::exchange(state().writing, false);
     if (QSqlDatabase::contains(kConnection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            // Everything goes from the journal into the file itself, so the
+            // file alone is the whole database (shops back up by copying
+            // it). Closing the last connection does the same; this also
+            // holds while another copy of the program still has it open.
+            if (db.isOpen() && writing && db.driverName() == QLatin1String("QSQLITE")) {
+                QSqlQuery checkpoint(db);
+                checkpoint.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(kConnection);
@@ -113,6 +212,8 @@ QSqlDatabase Db::connection()
 const Dialect &Db::dialect() { return *state().dialect; }
 
 QString Db::path() { return state().path; }
+
+QString Db::description() { return state().description; }
 
 void Db::run(const QString &statement)
 {

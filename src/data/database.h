@@ -18,8 +18,11 @@ public:
     };
 
     // Opens an SQLite database file, creating it (and its folder) when it
-    // does not exist. Throws DbError with the database's text when the file
-    // cannot be used (not a database, locked, unreadable).
+    // does not exist, without writing to it. Throws DbError saying in the
+    // user's words what is wrong with the file (not a database, damaged,
+    // read-only, locked by another program, folder missing or not
+    // writable). migrate() checks that the database is ours and makes it
+    // ready for use.
     static void openSqlite(const QString &path, const Options &options);
     static void openSqlite(const QString &path) { openSqlite(path, Options{}); }
     static void close();
@@ -28,6 +31,13 @@ public:
     static QSqlDatabase connection();
     static const Dialect &dialect();
     static QString path();
+    // The database as a message names it ("数据库文件 /path/mzdb.mdb").
+    static QString description();
+
+    // Makes an open database ready for writing (SQLite's write-ahead
+    // journal, so other copies read while one writes). Changes the file:
+    // only for a database known to be ours.
+    static void prepareForWriting();
 
     // Runs a statement that has no parameters and no result (pragmas,
     // transaction control, schema changes). Throws DbError.

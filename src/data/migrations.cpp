@@ -28,6 +28,36 @@ bool hasVersionTable()
     return q.scalar().toInt() > 0;
 }
 
+bool hasTables()
+{
+    const bool postgres = Db::dialect().name() == QLatin1String("postgres");
+    Sql q(postgres ? QStringLiteral("select count(*) from information_schema.tables")
+                   : QStringLiteral("select count(*) from sqlite_master "
+                                    "where type = 'table' and name not like 'sqlite%'"));
+    return q.scalar().toInt() > 0;
+}
+
+// Refuses, before anything is written, a database this program must not
+// touch: one holding tables of another program, or one a newer program has
+// changed in ways this one does not know.
+void checkOwnDatabase(int latest)
+{
+    if (!hasVersionTable()) {
+        if (hasTables()) {
+            throw DbError(QStringLiteral("%1 不是本程序的数据库（其中已有别的表），程序不会改动它。")
+                              .arg(Db::description()));
+        }
+        return;
+    }
+    const int current = schemaVersion();
+    if (current > latest) {
+        throw DbError(QStringLiteral("%1 的版本 %2 高于本程序支持的版本 %3，请使用新版程序打开。")
+                          .arg(Db::description())
+                          .arg(current)
+                          .arg(latest));
+    }
+}
+
 void ensureVersionTable()
 {
     if (hasVersionTable())
@@ -67,17 +97,14 @@ int schemaVersion()
 
 void migrate(const QList<Migration> &steps)
 {
-    ensureVersionTable();
     QList<Migration> ordered = steps;
     std::sort(ordered.begin(), ordered.end(),
               [](const Migration &a, const Migration &b) { return a.version < b.version; });
-    const int current = schemaVersion();
     const int latest = ordered.isEmpty() ? 0 : ordered.last().version;
-    if (current > latest) {
-        throw DbError(QStringLiteral("数据库版本 %1 高于本程序支持的版本 %2，请使用新版程序打开。")
-                          .arg(current)
-                          .arg(latest));
-    }
+    checkOwnDatabase(latest);
+    Db::prepareForWriting();
+    ensureVersionTable();
+    const int current = schemaVersion();
     for (const Migration &step : ordered) {
         if (step.version <= current)
             continue;

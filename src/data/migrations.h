@@ -22,9 +22,11 @@ const QList<Migration> &schemaMigrations();
 // The version recorded in the open database, 0 for an empty database.
 int schemaVersion();
 
-// Brings the open database up to the last step of `steps`. A database
-// written by a newer program (a higher version than any step) is refused
-// with an error, since this program would not know its tables.
+// Brings the open database up to the last step of `steps`. Before it
+// changes anything, it refuses (DbError naming the database) a database
+// holding tables but no schema_version (another program's) and one
+// written by a newer program (a higher version than any step), whose
+// tables this program would not know; both are left untouched.
 void migrate(const QList<Migration> &steps = schemaMigrations());
 
 } // namespace mz

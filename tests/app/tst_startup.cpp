@@ -1,11 +1,17 @@
+#include "data/migrations.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <unistd.h>
 
 using namespace mz;
 
@@ -38,6 +44,44 @@ QProcessEnvironment withoutDatabaseVariable()
     return env;
 }
 
+// Root may write anything: files and folders that the shop's user cannot
+// write are tried as an ordinary user.
+QStringList asOrdinaryUser(const QString &program, const QStringList &arguments)
+{
+    if (::geteuid() != 0)
+        return QStringList{program} + arguments;
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program}
+        + arguments;
+}
+
+void openToEveryone(const QString &path, bool folder)
+{
+    QFile::setPermissions(path, folder ? QFileDevice::Permissions(0x7777) : QFileDevice::Permissions(0x6666));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs statements on an SQLite file through a connection of its own.
+void sqliteFile(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+}
+
 // The sqlite3 command-line tool's view of the file: table -> columns.
 QString columnsBySqliteTool(const QString &file, const QString &table)
 {
@@ -55,7 +99,9 @@ private slots:
     void version();
     void createsDatabaseBesideProgram();
     void databaseNamedByOptionOrEnvironment();
+    void unusableDatabaseReported_data();
     void unusableDatabaseReported();
+    void fileAloneHoldsEverythingAfterSignal();
 
 private:
     QString m_program = QStringLiteral(MOZHOU_BIN);
@@ -119,20 +165,145 @@ void TestStartup::databaseNamedByOptionOrEnvironment()
     QVERIFY(QFile::exists(byEnvironment));
 }
 
+// What the program is refused at start-up, and the words it uses. Files
+// that exist are left exactly as they were.
+void TestStartup::unusableDatabaseReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("not a database") << "letter" << "它不是数据库文件";
+    QTest::newRow("damaged") << "damaged" << "文件已损坏";
+    QTest::newRow("read-only") << "readonly" << "文件是只读的";
+    QTest::newRow("locked") << "locked" << "另一个程序锁住了它";
+    QTest::newRow("folder missing") << "nofolder" << "不存在，也无法建立";
+    QTest::newRow("folder not writable") << "roFolder" << "不能写入";
+    QTest::newRow("another program's tables") << "foreign" << "不是本程序的数据库";
+    QTest::newRow("newer version") << "newer" << QString("版本 99 高于本程序支持的版本 %1")
+                                                     .arg(schemaMigrations().last().version);
+}
+
 void TestStartup::unusableDatabaseReported()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
     QTemporaryDir dir;
+    openToEveryone(dir.path(), true);
+    const QString folder = dir.filePath(QStringLiteral("shop"));
+    QVERIFY(QDir().mkpath(folder));
+    openToEveryone(folder, true);
+    QString path = QDir(folder).filePath(QStringLiteral("mzdb.mdb"));
+
+    // Ours, kept in the file itself (no journal beside it).
+    const auto ourDatabase = [&] {
+        QCOMPARE(run(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path}).exitCode, 0);
+        sqliteFile(path, {QStringLiteral("pragma journal_mode=delete")});
+        openToEveryone(path, false);
+    };
+    QSqlDatabase holder;
+    std::unique_ptr<QSqlQuery> holding;
+    if (kind == QLatin1String("letter")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is a letter, not a database\n");
+        f.close();
+        openToEveryone(path, false);
+    } else if (kind == QLatin1String("damaged")) {
+        ourDatabase();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(100); // the table list, right after the file header
+        f.write(QByteArray(400, '\xff'));
+        f.close();
+    } else if (kind == QLatin1String("readonly")) {
+        ourDatabase();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    } else if (kind == QLatin1String("locked")) {
+        ourDatabase();
+    } else if (kind == QLatin1String("nofolder")) {
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x5555));
+        path = QDir(folder).filePath(QStringLiteral("new/mzdb.mdb"));
+    } else if (kind == QLatin1String("roFolder")) {
+        ourDatabase();
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x5555));
+    } else if (kind == QLatin1String("foreign")) {
+        sqliteFile(path, {QStringLiteral("create table 客户 (名称 text)"),
+                          QStringLiteral("insert into 客户 values ('张三')")});
+        openToEveryone(path, false);
+    } else if (kind == QLatin1String("newer")) {
+        sqliteFile(path, {QStringLiteral("create table schema_version (id integer primary key, version integer)"),
+                          QStringLiteral("insert into schema_version (version) values (99)")});
+        openToEveryone(path, false);
+    }
+    const QByteArray before = contents(path);
+    const bool existed = QFile::exists(path);
+    // Taken after reading the file: closing any handle on the file would
+    // let go of the lock (POSIX locks belong to the process).
+    if (kind == QLatin1String("locked")) {
+        holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        holding = std::make_unique<QSqlQuery>(holder);
+        QVERIFY(holding->exec(QStringLiteral("pragma locking_mode=exclusive")));
+        QVERIFY(holding->exec(QStringLiteral("begin exclusive")));
+    }
+
+    const QStringList command = asOrdinaryUser(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path});
+    const Run r = run(command.first(), command.mid(1));
+    if (holder.isValid()) {
+        holding.reset();
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains(path), qPrintable(r.err));
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QCOMPARE(QFile::exists(path), existed);
+    QCOMPARE(contents(path), before);
+}
+
+// The program ended by a signal (a shutdown) closes its database as it
+// does at a normal end: the file alone, copied elsewhere, holds every
+// table and the initial rows it wrote. So does the file after --init.
+void TestStartup::fileAloneHoldsEverythingAfterSignal()
+{
+    QTemporaryDir dir;
+    QTemporaryDir backup;
     const QString path = dir.filePath(QStringLiteral("mzdb.mdb"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("this is a letter, not a database\n");
-    f.close();
-    const Run r = run(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path});
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("not a database")), qPrintable(r.err));
-    // The file is left as it was.
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("this is a letter, not a database\n"));
+    const QString copy = backup.filePath(QStringLiteral("mzdb.mdb"));
+    const auto checkCopy = [&] {
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(path, copy));
+        for (const schema::Table &t : schema::tables())
+            QVERIFY2(!columnsBySqliteTool(copy, t.name).isEmpty(), qPrintable(t.name));
+        const Run rows = run(QStringLiteral("sqlite3"),
+                             {copy, QStringLiteral("select (select count(*) from djno) || ' ' || "
+                                                   "(select count(*) from SysSet) || ' ' || "
+                                                   "(select max(version) from schema_version)")});
+        QCOMPARE(rows.out.trimmed(),
+                 QStringLiteral("1 1 %1").arg(schemaMigrations().last().version));
+    };
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(m_program, {QStringLiteral("--database"), path});
+    // The journal's index appears once the database is open, after the
+    // program has taken over the signals; the first-operator screen waits.
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(path + QStringLiteral("-shm")); }, 120000));
+    program.terminate();
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    checkCopy();
+
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(run(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path}).exitCode, 0);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    checkCopy();
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

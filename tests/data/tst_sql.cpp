@@ -206,7 +206,8 @@ void TestSql::notADatabaseIsRefused()
         Db::openSqlite(path);
         QFAIL("opened a file that is not a database");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("not a database")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("不是数据库文件")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
     }
     QVERIFY(!Db::isOpen());
 }
@@ -229,7 +230,7 @@ void TestSql::lockedDatabaseIsRefused()
             Db::openSqlite(path, Db::Options{200});
             QFAIL("opened a database another program holds locked");
         } catch (const DbError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("locked")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("另一个程序锁住了它")), qPrintable(e.message()));
         }
         QVERIFY(q.exec(QStringLiteral("rollback")));
         q.finish();
