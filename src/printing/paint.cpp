@@ -1,7 +1,9 @@
 #include "printing/paint.h"
 
 #include "data/error.h"
+#include "printing/pdftext.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -9,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPolygonF>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -216,13 +219,14 @@ void writePdf(const Layout &layout, const QString &path, const QString &title)
     const QString name = QFileInfo(path).fileName();
     if (layout.pages.empty())
         throw Error(QStringLiteral("报表没有内容，未生成“%1”。").arg(name));
-    {
-        // Checked first so that the user reads why, not a painter warning.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(path, probe.errorString()));
-    }
-    QPdfWriter writer(path);
+    // Opened first so that the user reads why, not a painter warning; the
+    // file appears whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(int(kPdfDpi));
     writer.setCreator(QStringLiteral("mozhou"));
     if (!title.isEmpty())
@@ -241,6 +245,28 @@ void writePdf(const Layout &layout, const QString &path, const QString &title)
     }
     if (!painter.end())
         throw Error(QStringLiteral("无法写入文件“%1”。").arg(path));
+    PdfText text;
+    text.add(layout);
+    const QByteArray bytes = text.fix(buffer.data());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+}
+
+void fixPdfText(const QString &path, const Layout &layout)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(path, in.errorString()));
+    const QByteArray written = in.readAll();
+    in.close();
+    PdfText text;
+    text.add(layout);
+    const QByteArray bytes = text.fix(written);
+    if (bytes == written)
+        return;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(path, out.errorString()));
 }
 
 } // namespace mz::report

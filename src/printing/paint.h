@@ -21,8 +21,13 @@ void beginPageTransform(QPainter &painter, double dotsPerInch);
 // margins: the template's margins are part of the layout.
 void setDevicePage(QPagedPaintDevice &device, const LaidPage &page);
 
-// Writes every page into a PDF file; throws mz::Error when the file cannot
-// be written.
+// Writes every page into a PDF file whose text reads back as printed (see
+// PdfText); throws mz::Error when the file cannot be written, and then
+// leaves no file behind.
 void writePdf(const Layout &layout, const QString &path, const QString &title = QString());
+
+// Rewrites the character maps of a PDF that Qt wrote elsewhere (a printer
+// printing to a file) from `layout`'s texts.
+void fixPdfText(const QString &path, const Layout &layout);
 
 } // namespace mz::report

@@ -31,7 +31,9 @@ std::function<QString(QWidget *)> &pdfChooser()
     return chooser;
 }
 
-void paintAll(QPrinter &printer, const Layout &layout)
+} // namespace
+
+void paintTo(QPrinter &printer, const Layout &layout)
 {
     if (layout.pages.empty())
         return;
@@ -52,10 +54,15 @@ void paintAll(QPrinter &printer, const Layout &layout)
         painter.translate((paper.left() - page.left()) * s, (paper.top() - page.top()) * s);
         paintPage(painter, layout.pages[i]);
     }
-    painter.end();
+    // "Print to file" writes a PDF: its text reads back as printed too.
+    if (painter.end() && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        try {
+            fixPdfText(printer.outputFileName(), layout);
+        } catch (const Error &e) {
+            msg::error(e.message());
+        }
+    }
 }
-
-} // namespace
 
 ReportPrint::ReportPrint(const QString &fileName) : m_path(templatePath(fileName)) {}
 
@@ -152,7 +159,7 @@ bool ReportPrint::print(QWidget *parent)
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    paintAll(printer, *pages);
+    paintTo(printer, *pages);
     return true;
 }
 
@@ -172,7 +179,7 @@ bool ReportPrint::preview(QWidget *parent)
     dialog.setWindowTitle(QStringLiteral("打印预览 - %1").arg(QFileInfo(m_path).fileName()));
     dialog.resize(1000, 760);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&pages](QPrinter *target) { paintAll(*target, pages); });
+                     [&pages](QPrinter *target) { paintTo(*target, pages); });
 
     // The preview's own toolbar gets a "save as PDF" button.
     if (auto *toolbar = dialog.findChild<QToolBar *>()) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QPrinter;
 class QWidget;
 
 namespace mz {
@@ -58,5 +59,9 @@ private:
     std::vector<std::pair<QString, QString>> m_texts;
     QStringList m_hidden;
 };
+
+// Paints every page on a printer set up by the print dialog (paper, full
+// page); a printer that writes a PDF file leaves its text as printed.
+void paintTo(QPrinter &printer, const Layout &layout);
 
 } // namespace mz::report

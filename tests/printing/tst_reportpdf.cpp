@@ -3,9 +3,11 @@
 #include "data/clock.h"
 #include "printing/paint.h"
 #include "printing/report.h"
+#include "printing/reportprint.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,17 +16,16 @@ using namespace mz::report;
 
 namespace {
 
-// Qt's PDF writer names each glyph by the lowest code point that maps to
-// it, so a few ideographs that share a glyph with a radical (门, 民, 胶)
-// read back as the radical. NFKC folds the Kangxi radicals (舟, 广) back;
-// the texts checked below avoid the others.
-QString pdfText(const QString &path)
+QString pdfText(const QString &path, bool layout = true)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QStringList args{path, QStringLiteral("-")};
+    if (layout)
+        args.prepend(QStringLiteral("-layout"));
+    p.start(QStringLiteral("pdftotext"), args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // pdftotext spaces words by their positions, not by the blanks drawn.
@@ -32,8 +33,22 @@ bool hasText(QString text, QString expected)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     text.remove(blanks);
-    expected = expected.normalized(QString::NormalizationForm_KC).remove(blanks);
+    expected.remove(blanks);
     return text.contains(expected);
+}
+
+// One line of text in a box wide enough for it.
+Layout oneLine(const QString &text, const QString &attributes)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    const QString xml = QStringLiteral(
+        "<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"210\" PaperHeight=\"297\">"
+        "<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"40\">"
+        "<TfrxMemoView Name=\"m\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"40\" Font.Height=\"-20\" %1 Text=\"%2\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>")
+                            .arg(attributes, escaped);
+    return Report(parseTemplate(xml.toUtf8(), QStringLiteral("line.fr3"))).layout();
 }
 
 struct Run {
@@ -67,6 +82,9 @@ private slots:
     void cleanup() { mz::Clock::reset(); }
 
     void pdfCarriesChineseText();
+    void pdfTextIsWhatWasPrinted_data();
+    void pdfTextIsWhatWasPrinted();
+    void printingToAFileGivesTheSameText();
     void barcodesScan_data();
     void barcodesScan();
     void toolRendersSampleTemplates();
@@ -92,6 +110,44 @@ void TestReportPdf::pdfCarriesChineseText()
                                     QStringLiteral("/ 共 1")})
         QVERIFY2(hasText(text, expected),
                  qPrintable(expected + QStringLiteral(" not in:\n") + text));
+}
+
+// Fonts draw these ideographs with the glyph of a look-alike radical (小
+// and ⼩ U+2F29, 页 and ⻚ U+2EDA), which Qt's writer named the text by.
+void TestReportPdf::pdfTextIsWhatWasPrinted_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("text");
+    const QString shared = QStringLiteral("小大金页行人方日用门");
+    QTest::newRow("regular") << "" << shared + QStringLiteral(" 一丨丶丿乙 广舟 民胶 见长 车马鱼");
+    QTest::newRow("bold") << "Font.Style=\"1\"" << QStringLiteral("小店 金门 方日 ") + shared;
+    QTest::newRow("latin family first") << "Font.Name=\"Liberation Sans\"" << QStringLiteral("Tel 88 小方 (用门) 页 1/2");
+    QTest::newRow("spaced characters") << "CharSpacing=\"4\"" << QStringLiteral("金额 小计 行");
+}
+
+void TestReportPdf::pdfTextIsWhatWasPrinted()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, text);
+    const QString path = m_dir.filePath(QStringLiteral("line.pdf"));
+    writePdf(oneLine(text, attributes), path);
+    QString got = pdfText(path, false).trimmed();
+    if (attributes.contains(QLatin1String("CharSpacing")))
+        got.remove(QLatin1Char(' ')); // pdftotext guesses blanks between spaced characters
+    QCOMPARE(got, attributes.contains(QLatin1String("CharSpacing")) ? QString(text).remove(QLatin1Char(' ')) : text);
+}
+
+// "Print to file" in the print dialog writes the PDF through the printer.
+void TestReportPdf::printingToAFileGivesTheSameText()
+{
+    const QString text = QStringLiteral("小大金页行人方日用门");
+    const QString path = m_dir.filePath(QStringLiteral("printed.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    paintTo(printer, oneLine(text, QString()));
+    QCOMPARE(pdfText(path, false).trimmed(), text);
 }
 
 void TestReportPdf::barcodesScan_data()
@@ -183,6 +239,8 @@ void TestReportPdf::toolRefusesBadInput_data()
     QTest::newRow("missing dataset file")
         << QStringList{templ("dysp.fr3"), "-o", out, "--dataset", "spbdst=/no/such/rows.csv"} << 1 << "rows.csv";
     QTest::newRow("missing template") << QStringList{"/no/such/x.fr3", "-o", out} << 1 << "“x.fr3”";
+    QTest::newRow("template nested too deep")
+        << QStringList{MZ_TEST_DATA_DIR "/paren_5000.fr3", "-o", out} << 1 << "“paren_5000.fr3”失败：表达式嵌套超过 256 层";
     QTest::newRow("unwritable output") << QStringList{templ("sj.fr3"), "-o", "/no/such/dir/out.pdf", "--dataset", "sjdst=" + templ("sj-sample.csv")} << 1 << "out.pdf";
 }
 
