@@ -4,6 +4,7 @@
 #include "data/format.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -428,14 +429,14 @@ private:
             return fieldOf(name);
         }
         if (peek() == QLatin1Char('('))
-            return call(name.toUpper());
+            return call(name.toUpper(), name);
         auto n = std::make_unique<Node>();
         n->kind = Node::Kind::Name;
         n->name = name;
         return n;
     }
 
-    std::unique_ptr<Node> call(const QString &fn)
+    std::unique_ptr<Node> call(const QString &fn, const QString &name)
     {
         ++m_i; // (
         std::vector<std::unique_ptr<Node>> args;
@@ -480,8 +481,15 @@ private:
             }
             return deeper(std::move(n));
         }
-        if (!knownFunctions().contains(fn))
-            fail(QStringLiteral("不认识的函数 %1").arg(fn));
+        if (!knownFunctions().contains(fn)) {
+            // Defined by the template's script, which does not run: the
+            // layout warns once and the call gives an empty value.
+            n->kind = Node::Kind::ScriptCall;
+            n->op = fn;
+            n->name = name;
+            n->args = std::move(args);
+            return n;
+        }
         if (fn == QLatin1String("IIF") && args.size() != 3)
             fail(QStringLiteral("IIF 需要三个参数"));
         n->kind = Node::Kind::Call;
@@ -573,6 +581,8 @@ Value Node::eval(EvalContext &ctx) const
         return Value::fromBool(!args[0]->eval(ctx).asBool());
     case Kind::Aggregate:
         return ctx.aggregate(*this);
+    case Kind::ScriptCall:
+        return {};
     case Kind::Binary: {
         if (op == QLatin1String("and")) {
             if (!args[0]->eval(ctx).asBool())
@@ -703,6 +713,14 @@ void Node::collectAggregates(std::vector<Node *> &out)
         out.push_back(this);
     for (auto &a : args)
         a->collectAggregates(out);
+}
+
+void Node::collectScriptCalls(QStringList &out) const
+{
+    if (kind == Kind::ScriptCall && !out.contains(name, Qt::CaseInsensitive))
+        out.append(name);
+    for (const auto &a : args)
+        a->collectScriptCalls(out);
 }
 
 bool Node::mentions(const QString &id) const
@@ -856,7 +874,13 @@ QString MemoText::evaluate(EvalContext &ctx, const DisplayFormat &format, bool h
         const Value v = p.expr->eval(ctx);
         if (hideZeros && isZero(v))
             continue;
-        out += formatValue(v, p.inlineFormat.present ? p.inlineFormat.format : format);
+        if (p.inlineFormat.present) {
+            DisplayFormat inlineFormat = p.inlineFormat.format;
+            inlineFormat.localeName = format.localeName;
+            out += formatValue(v, inlineFormat);
+        } else {
+            out += formatValue(v, format);
+        }
         if (out.size() > kMaxTextLength)
             throw LimitError(QStringLiteral("文字超过 %1 个字符。").arg(kMaxTextLength));
     }
@@ -934,7 +958,8 @@ QString formatPicture(double value, const QString &picture, const QString &decim
     int intZeros = 0, decZeros = 0, decHashes = 0;
     bool thousands = false, seenDot = false, seenDigits = false, pastDigits = false;
     QChar quote;
-    for (QChar c : section) {
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -950,7 +975,10 @@ QString formatPicture(double value, const QString &picture, const QString &decim
         }
         const bool digitChar = c == QLatin1Char('0') || c == QLatin1Char('#') ||
                                (seenDigits && !pastDigits && (c == QLatin1Char(',') || c == QLatin1Char('.'))) ||
-                               (!seenDigits && c == QLatin1Char('.'));
+                               (!seenDigits && c == QLatin1Char('.')) ||
+                               // ",0.00": grouping written before the digits
+                               (!seenDigits && c == QLatin1Char(',') && i + 1 < section.size() &&
+                                (section[i + 1] == QLatin1Char('0') || section[i + 1] == QLatin1Char('#')));
         if (digitChar && !pastDigits) {
             seenDigits = true;
             if (c == QLatin1Char('.'))
@@ -994,7 +1022,8 @@ QString formatPicture(double value, const QString &picture, const QString &decim
     return (writeMinus && !allZero ? QStringLiteral("-") : QString()) + prefix + out + suffix;
 }
 
-QString formatPercent(double value, const QString &spec, const QString &decimalSep, const QString &thousandSep)
+QString formatPercent(double value, const QString &spec, const QString &decimalSep, const QString &thousandSep,
+                      const QString &localeName)
 {
     // %[-][width][.precision]type
     qsizetype i = 1;
@@ -1030,6 +1059,13 @@ QString formatPercent(double value, const QString &spec, const QString &decimalS
         if (type != QLatin1Char('f'))
             integer = groupDigits(integer, thousandSep);
         out = integer + (fraction.isEmpty() ? QString() : decimalSep + fraction);
+        if (type == QLatin1Char('m') && !localeName.isEmpty() && localeName != QLatin1String("zh_CN")) {
+            // The currency as the template's country writes it.
+            const QLocale locale(localeName);
+            out = locale.toCurrencyString(fmt::round(value, decimals), locale.currencySymbol(), decimals);
+            out.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+            break;
+        }
         if (type == QLatin1Char('m'))
             out.prepend(QChar(0x00A5)); // the yuan sign
         if (negative)
@@ -1133,8 +1169,13 @@ QString formatValue(const Value &value, const DisplayFormat &format)
         double d = 0;
         if (format.formatStr.isEmpty() || value.type == Value::Type::DateTime || !value.toNumber(&d))
             return value.toText();
-        if (format.formatStr.startsWith(QLatin1Char('%')))
-            return formatPercent(d, format.formatStr, format.decimalSeparator, format.thousandSeparator);
+        // "%2.2n", or with text around it: "R$ %2.2n", "%2.2f kg".
+        static const QRegularExpression printf(QStringLiteral("%-?\\d*(?:[.,]\\d+)?[fFnNmMdDeEgG]"));
+        const auto m = printf.match(format.formatStr);
+        if (m.hasMatch())
+            return format.formatStr.left(m.capturedStart()) +
+                   formatPercent(d, m.captured(), format.decimalSeparator, format.thousandSeparator, format.localeName) +
+                   format.formatStr.mid(m.capturedEnd());
         return formatPicture(d, format.formatStr, format.decimalSeparator, format.thousandSeparator);
     }
     case FormatKind::DateTime: {

@@ -58,12 +58,12 @@ public:
 };
 
 struct Node {
-    enum class Kind { Constant, Field, Name, Negate, Not, Binary, Call, Aggregate };
+    enum class Kind { Constant, Field, Name, Negate, Not, Binary, Call, Aggregate, ScriptCall };
     Kind kind = Kind::Constant;
     Value constant;
     QString op;       // Binary: + - * / div mod = <> < > <= >= and or; Call: function name (upper case)
     QString dataset;  // Field
-    QString name;     // Field: field name; Name: identifier; Aggregate: band name
+    QString name;     // Field: field name; Name: identifier; Aggregate: band name; ScriptCall: function as written
     AggregateKind aggregate = AggregateKind::Sum;
     std::vector<std::unique_ptr<Node>> args;
     // Levels from here to the deepest leaf, at most kMaxExpressionDepth:
@@ -75,6 +75,8 @@ struct Node {
 
     Value eval(EvalContext &ctx) const;
     void collectAggregates(std::vector<Node *> &out);
+    // Functions the expression calls that only a template script defines.
+    void collectScriptCalls(QStringList &out) const;
     bool mentions(const QString &name) const;
 };
 
@@ -126,7 +128,7 @@ QString formatPicture(double value, const QString &picture, const QString &decim
                       const QString &thousandSep);
 // printf-style: "%2.2f", "%2.2n", "%2.2m", "%d", "%g".
 QString formatPercent(double value, const QString &spec, const QString &decimalSep,
-                      const QString &thousandSep);
+                      const QString &thousandSep, const QString &localeName = QString());
 // Delphi date formats ("yyyy-mm-dd", "hh:nn:ss") to Qt's.
 QString qtDateFormat(const QString &delphi);
 

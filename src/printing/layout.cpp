@@ -4,11 +4,13 @@
 #include "data/error.h"
 #include "printing/expression.h"
 #include "printing/report.h"
+#include "printing/textbox.h"
 
 #include <QFontMetricsF>
 #include <QLoggingCategory>
 
 #include <cmath>
+#include <numeric>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcLayout, "mz.report.layout")
@@ -34,6 +36,21 @@ std::vector<const Item *> LaidPage::findAll(const QString &name) const
 
 namespace {
 
+TextStyle textStyle(const ReportObject &o)
+{
+    TextStyle s;
+    s.font = o.font;
+    s.align = o.align;
+    s.wordWrap = o.wordWrap;
+    s.gapX = o.gapX;
+    s.gapY = o.gapY;
+    s.lineHeight = o.lineHeight;
+    s.ascent = o.ascent;
+    s.lineSpacing = o.lineSpacing;
+    s.html = o.html;
+    return s;
+}
+
 const QString kTotalPagesMark = QString(QChar(0xE000));
 
 struct CompiledObject {
@@ -43,7 +60,6 @@ struct CompiledObject {
     QString fixedText;   // text set by the program
     MemoText memo;
     std::unique_ptr<Node> expression; // barcode value
-    std::unique_ptr<QFontMetricsF> metrics;
 };
 
 struct DatasetState {
@@ -61,6 +77,13 @@ struct CompiledBand {
     DatasetState *dataset = nullptr;
     int rows = 0;
     int line = 0;
+    std::unique_ptr<Node> filter;
+    // Detail bands: the master's dataset and the fields that tie a detail
+    // row to the master's current row (detail field, master field).
+    DatasetState *master = nullptr;
+    std::vector<std::pair<int, int>> link;
+    bool linkIndexed = false;
+    QHash<QString, std::vector<int>> linkIndex;
     std::vector<Node *> fed;     // aggregates that add up this band's rows
     // Group headers.
     std::unique_ptr<Node> condition;
@@ -68,7 +91,15 @@ struct CompiledBand {
     // Aggregates written in this band, started afresh after it prints.
     std::vector<Node *> owned;
     bool hasOwnAggregates = false;
-    bool isData() const { return band->kind == BandKind::MasterData || band->kind == BandKind::DetailData; }
+    bool isData() const
+    {
+        return band->kind == BandKind::MasterData || band->kind == BandKind::DetailData ||
+               band->kind == BandKind::SubdetailData;
+    }
+    int level() const
+    {
+        return band->kind == BandKind::SubdetailData ? 3 : band->kind == BandKind::DetailData ? 2 : 1;
+    }
 };
 
 struct Block {
@@ -77,6 +108,8 @@ struct Block {
     CompiledBand *footer = nullptr;
     std::vector<CompiledBand *> groupHeaders; // outer to inner
     std::vector<CompiledBand *> groupFooters; // same index as the headers; may be null
+    Block *parent = nullptr;                  // the master block of a detail
+    std::vector<Block *> children;            // detail blocks printed under each row
 };
 
 struct CompiledPage {
@@ -86,7 +119,12 @@ struct CompiledPage {
     CompiledBand *summary = nullptr;
     CompiledBand *pageHeader = nullptr;
     CompiledBand *pageFooter = nullptr;
-    std::vector<Block> blocks;
+    CompiledBand *columnHeader = nullptr;
+    CompiledBand *columnFooter = nullptr;
+    CompiledBand *overlay = nullptr;
+    bool isSubreport = false; // prints inside a subreport object, not as pages
+    std::vector<std::unique_ptr<Block>> allBlocks;
+    std::vector<Block *> blocks; // top level, in print order
     std::vector<CompiledObject> objects; // directly on the page
 };
 
@@ -112,6 +150,7 @@ struct Accumulator {
 struct Content {
     QString text;
     double height = 0;
+    std::vector<Item> items; // a subreport's, from its top-left corner
 };
 
 class Engine final : public EvalContext {
@@ -282,13 +321,31 @@ private:
             co.memo = MemoText::compile(source, o.allowExpressions);
             for (const QString &p : co.memo.problems())
                 warnOnce(QStringLiteral("%1 的表达式有误 %2").arg(o.name, p));
+            QStringList calls;
+            for (const auto &p : co.memo.pieces())
+                if (p.expr)
+                    p.expr->collectScriptCalls(calls);
+            warnScriptCalls(calls);
         }
         if (o.kind == ObjectKind::Barcode && !o.expression.trimmed().isEmpty()) {
             try {
                 co.expression = parseExpression(o.expression);
+                QStringList calls;
+                co.expression->collectScriptCalls(calls);
+                warnScriptCalls(calls);
             } catch (const Error &e) {
                 warnOnce(QStringLiteral("%1 的表达式有误 %2：%3").arg(o.name, o.expression, e.message()));
             }
+        }
+    }
+
+    void warnScriptCalls(const QStringList &calls)
+    {
+        for (const QString &fn : calls) {
+            if (m_report.tmpl().scriptFunctions.contains(fn, Qt::CaseInsensitive))
+                warnOnce(QStringLiteral("表达式调用了模板脚本中的函数 %1；脚本不执行，此处留空。").arg(fn));
+            else
+                warnOnce(QStringLiteral("不认识的函数 %1，此处留空。").arg(fn));
         }
     }
 
@@ -299,6 +356,95 @@ private:
                 p.expr->collectAggregates(out);
         if (co.expression)
             co.expression->collectAggregates(out);
+    }
+
+    CompiledPage *pageNamed(const QString &name)
+    {
+        for (CompiledPage &p : m_pages)
+            if (!name.isEmpty() && p.page->name.compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
+        return nullptr;
+    }
+
+    // Which fields tie a detail band's rows to its master's row: a link the
+    // program gave, else one the template declares, else the fields both
+    // datasets have.
+    void bindLink(CompiledBand &detail, CompiledBand &master)
+    {
+        if (master.dataset)
+            bindLink(detail, master.dataset, master.band->dataSetName, true);
+    }
+
+    // A data band outside any master band (in a subreport, say) still
+    // follows a link declared for its dataset: it prints the rows of the
+    // master's current row.
+    void bindDeclaredLink(CompiledBand &detail)
+    {
+        if (!detail.dataset)
+            return;
+        const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+        QString master;
+        for (const Report::Link &l : m_report.links())
+            if (same(l.detail, detail.band->dataSetName))
+                master = l.master;
+        for (const DataLink &l : m_report.tmpl().links)
+            if (master.isEmpty() && same(l.detail, detail.band->dataSetName))
+                master = l.master;
+        DatasetState *state = master.isEmpty() ? nullptr : datasetState(master);
+        if (state && state != detail.dataset)
+            bindLink(detail, state, master, false);
+    }
+
+    void bindLink(CompiledBand &detail, DatasetState *masterState, const QString &mName, bool guess)
+    {
+        if (!detail.dataset || !masterState)
+            return;
+        detail.master = masterState;
+        const ReportData &d = *detail.dataset->data;
+        const ReportData &m = *masterState->data;
+        const QString dName = detail.band->dataSetName;
+        const auto same = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+        for (const Report::Link &l : m_report.links()) {
+            if (!same(l.detail, dName) || !same(l.master, mName))
+                continue;
+            const int df = d.fieldIndex(l.detailField);
+            const int mf = m.fieldIndex(l.masterField);
+            if (df < 0 || mf < 0)
+                warnOnce(QStringLiteral("关联 %1.%2=%3.%4 中的字段不存在。").arg(l.detail, l.detailField, l.master, l.masterField));
+            else
+                detail.link.emplace_back(df, mf);
+        }
+        if (!detail.link.empty())
+            return;
+        for (const DataLink &l : m_report.tmpl().links) {
+            if (!same(l.detail, dName) || !same(l.master, mName))
+                continue;
+            for (const QString &pair : l.fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                const QString a = pair.section(QLatin1Char('='), 0, 0).trimmed();
+                const QString b = pair.contains(QLatin1Char('=')) ? pair.section(QLatin1Char('='), 1).trimmed() : a;
+                // Written either way round: the datasets' fields tell.
+                if (d.fieldIndex(a) >= 0 && m.fieldIndex(b) >= 0)
+                    detail.link.emplace_back(d.fieldIndex(a), m.fieldIndex(b));
+                else if (d.fieldIndex(b) >= 0 && m.fieldIndex(a) >= 0)
+                    detail.link.emplace_back(d.fieldIndex(b), m.fieldIndex(a));
+                else
+                    warnOnce(QStringLiteral("模板中 %1 与 %2 的关联字段 %3 不存在。").arg(dName, mName, pair.trimmed()));
+            }
+        }
+        if (!guess || !detail.link.empty() || detail.dataset == masterState)
+            return;
+        QStringList common;
+        for (int f = 0; f < d.fields().size(); ++f) {
+            const int mf = m.fieldIndex(d.fields()[f]);
+            if (mf >= 0) {
+                detail.link.emplace_back(f, mf);
+                common << d.fields()[f];
+            }
+        }
+        if (common.isEmpty())
+            warnOnce(QStringLiteral("明细数据集 %1 与主数据集 %2 没有关联字段，每条主记录下都打印全部明细。").arg(dName, mName));
+        else
+            warnOnce(QStringLiteral("模板没有声明 %1 与 %2 的关联，按同名字段 %3 对应。").arg(dName, mName, common.join(QStringLiteral("、"))));
     }
 
     CompiledBand *bandNamed(const QString &name)
@@ -315,10 +461,13 @@ private:
         const Template &t = m_report.tmpl();
         for (const Variable &v : t.variables) {
             VariableSlot slot;
-            try {
-                slot.expr = parseExpression(v.value);
-            } catch (const Error &e) {
-                warnOnce(QStringLiteral("变量 %1 的表达式有误：%2").arg(v.name, e.message()));
+            // An empty value is an empty variable, not a broken expression.
+            if (!v.value.trimmed().isEmpty()) {
+                try {
+                    slot.expr = parseExpression(v.value);
+                } catch (const Error &e) {
+                    warnOnce(QStringLiteral("变量 %1 的表达式有误：%2").arg(v.name, e.message()));
+                }
             }
             m_variables.emplace(v.name.toLower(), std::move(slot));
         }
@@ -363,7 +512,23 @@ private:
                     } else {
                         b->rows = std::max(0, b->band->rowCount);
                     }
+                    QString filter = b->band->filter.trimmed();
+                    if (filter.startsWith(QLatin1Char('[')) && filter.endsWith(QLatin1Char(']')))
+                        filter = filter.mid(1, filter.size() - 2);
+                    if (!filter.isEmpty()) {
+                        try {
+                            b->filter = parseExpression(filter);
+                        } catch (const Error &e) {
+                            warnOnce(QStringLiteral("数据区 %1 的筛选条件有误：%2").arg(b->band->name, e.message()));
+                        }
+                    }
                 }
+                for (const CompiledObject &co : b->objects)
+                    if (co.obj->kind == ObjectKind::Subreport) {
+                        CompiledPage *sub = pageNamed(co.obj->subPage);
+                        if (sub && sub != &cp)
+                            sub->isSubreport = true;
+                    }
                 if (b->band->kind == BandKind::GroupHeader) {
                     QString cond = b->band->condition.trimmed();
                     if (cond.startsWith(QLatin1Char('[')) && cond.endsWith(QLatin1Char(']')))
@@ -375,6 +540,12 @@ private:
                     }
                 }
             }
+            for (const auto &block : cp.allBlocks) {
+                if (block->parent)
+                    bindLink(*block->data, *block->parent->data);
+                else
+                    bindDeclaredLink(*block->data);
+            }
             for (auto &b : cp.bands) {
                 for (CompiledObject &co : b->objects) {
                     std::vector<Node *> nodes;
@@ -384,6 +555,20 @@ private:
                 }
             }
         }
+    }
+
+    static bool totalsName(CompiledBand &b, const QString &band)
+    {
+        for (CompiledObject &co : b.objects) {
+            std::vector<Node *> nodes;
+            for (auto &p : co.memo.pieces())
+                if (p.expr)
+                    p.expr->collectAggregates(nodes);
+            for (const Node *n : nodes)
+                if (n->name.compare(band, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+        return false;
     }
 
     // Headers belong to the nearest data band below them, footers to the
@@ -398,6 +583,9 @@ private:
             case BandKind::ReportSummary: cp.summary = b.get(); break;
             case BandKind::PageHeader: cp.pageHeader = b.get(); break;
             case BandKind::PageFooter: cp.pageFooter = b.get(); break;
+            case BandKind::ColumnHeader: cp.columnHeader = b.get(); break;
+            case BandKind::ColumnFooter: cp.columnFooter = b.get(); break;
+            case BandKind::Overlay: cp.overlay = b.get(); break;
             case BandKind::Child: break;
             default: flow.push_back(b.get()); break;
             }
@@ -416,31 +604,54 @@ private:
                 pendingGroups.push_back(b);
                 break;
             case BandKind::MasterData:
-            case BandKind::DetailData: {
-                Block block;
-                block.data = b;
+            case BandKind::DetailData:
+            case BandKind::SubdetailData: {
+                auto block = std::make_unique<Block>();
+                block->data = b;
                 if (!pendingHeaders.empty())
-                    block.header = pendingHeaders.back();
-                block.groupHeaders = pendingGroups;
-                block.groupFooters.assign(pendingGroups.size(), nullptr);
+                    block->header = pendingHeaders.back();
+                block->groupHeaders = pendingGroups;
+                block->groupFooters.assign(pendingGroups.size(), nullptr);
                 pendingHeaders.clear();
                 pendingGroups.clear();
-                cp.blocks.push_back(block);
-                last = &cp.blocks.back();
+                // A detail prints under the nearest data band above it of
+                // the level above its own.
+                Block *parent = last;
+                while (parent && parent->data->level() >= b->level())
+                    parent = parent->parent;
+                block->parent = parent;
+                last = block.get();
+                (parent ? parent->children : cp.blocks).push_back(last);
+                cp.allBlocks.push_back(std::move(block));
                 break;
             }
-            case BandKind::Footer:
-                if (last && !last->footer)
-                    last->footer = b;
+            case BandKind::Footer: {
+                // The innermost data band above still without a footer,
+                // unless the footer's totals name an outer one.
+                Block *owner = last;
+                while (owner && owner->footer)
+                    owner = owner->parent;
+                for (Block *named = owner; named; named = named->parent)
+                    if (!named->footer && totalsName(*b, named->data->band->name)) {
+                        owner = named;
+                        break;
+                    }
+                if (owner)
+                    owner->footer = b;
                 break;
+            }
             case BandKind::GroupFooter:
-                if (last) {
+                for (Block *owner = last; owner; owner = owner->parent) {
                     // The innermost group still without a footer.
-                    for (size_t i = last->groupFooters.size(); i-- > 0;)
-                        if (!last->groupFooters[i]) {
-                            last->groupFooters[i] = b;
+                    bool placed = false;
+                    for (size_t i = owner->groupFooters.size(); i-- > 0;)
+                        if (!owner->groupFooters[i]) {
+                            owner->groupFooters[i] = b;
+                            placed = true;
                             break;
                         }
+                    if (placed)
+                        break;
                 }
                 break;
             default:
@@ -461,7 +672,8 @@ private:
         } else if (container.isData()) {
             target = &container;
         } else {
-            for (const Block &b : cp.blocks) {
+            for (const auto &owned : cp.allBlocks) {
+                const Block &b = *owned;
                 const bool mine = b.footer == &container || b.header == &container ||
                                   std::find(b.groupFooters.begin(), b.groupFooters.end(), &container) !=
                                       b.groupFooters.end() ||
@@ -473,7 +685,7 @@ private:
                 }
             }
             if (!target && !cp.blocks.empty())
-                target = cp.blocks.front().data;
+                target = cp.blocks.front()->data;
         }
         node.aggregateSlot = int(m_acc.size());
         Accumulator acc;
@@ -491,6 +703,8 @@ private:
 
     double mm(double v) const { return v * kPxPerMm; }
 
+    std::vector<Item> &sink() { return m_sink ? *m_sink : m_out.pages.back().items; }
+
     void startPage()
     {
         if (int(m_out.pages.size()) >= kMaxPages)
@@ -504,10 +718,19 @@ private:
         ++m_pageNo;
         m_pageOpen = true;
         m_column = 0;
+        m_pageColumn = 0;
         m_y = mm(p.topMargin);
         m_left = mm(p.leftMargin);
         m_bottom = p.endlessHeight ? std::numeric_limits<double>::max()
-                                   : mm(p.paperHeight - p.bottomMargin) - footerHeight();
+                                   : mm(p.paperHeight - p.bottomMargin) - footerHeight() - columnFooterHeight();
+        if (!p.backPicture.isNull()) {
+            Item back;
+            back.kind = Item::Kind::Image;
+            back.rect = QRectF(QPointF(0, 0), m_out.pages.back().size);
+            back.image = p.backPicture;
+            back.keepAspect = false;
+            sink().push_back(std::move(back));
+        }
         for (CompiledObject &co : m_page->objects)
             emitObject(co, m_left, mm(p.topMargin), co.obj->box.height(), nullptr);
         if (m_pageNo == 1 && m_page->title && !m_titleDone) {
@@ -516,6 +739,15 @@ private:
         }
         if (m_page->pageHeader && !(m_pageNo == 1 && !m_page->pageHeader->band->printOnFirstPage))
             printBand(*m_page->pageHeader, false);
+        m_columnTop = m_y;
+        startColumn();
+    }
+
+    // The top of a page column: its header and the repeated data headers.
+    void startColumn()
+    {
+        if (m_page->columnHeader)
+            printBand(*m_page->columnHeader, false);
         for (CompiledBand *h : m_repeat)
             printBand(*h, false);
         m_contentTop = m_y;
@@ -527,13 +759,38 @@ private:
         return f && f->visible ? f->band->height : 0;
     }
 
+    double columnFooterHeight() const
+    {
+        const CompiledBand *f = m_page->columnFooter;
+        return f && f->visible ? f->band->height : 0;
+    }
+
+    double columnWidth() const
+    {
+        const Page &p = *m_page->page;
+        return p.columnWidth > 0 ? mm(p.columnWidth)
+                                 : mm(p.paperWidth - p.leftMargin - p.rightMargin) / std::max(1, p.columns);
+    }
+
+    void finishColumn()
+    {
+        flushColumns();
+        if (m_page->columnFooter) {
+            const double bottom = m_bottom;
+            m_bottom = std::numeric_limits<double>::max();
+            printBand(*m_page->columnFooter, false);
+            m_bottom = bottom;
+        }
+    }
+
     void finishPage(bool last)
     {
         if (!m_pageOpen)
             return;
-        flushColumns();
+        finishColumn();
         m_pageOpen = false;
         const Page &p = *m_page->page;
+        m_left = mm(p.leftMargin);
         CompiledBand *f = m_page->pageFooter;
         bool print = f != nullptr;
         if (f && m_pageNo == 1 && !f->band->printOnFirstPage)
@@ -549,9 +806,13 @@ private:
         } else {
             m_y = mm(p.paperHeight - p.bottomMargin) - footerHeight();
         }
-        if (print) {
-            m_bottom = std::numeric_limits<double>::max();
+        m_bottom = std::numeric_limits<double>::max();
+        if (print)
             printBand(*f, false);
+        // Drawn last, over everything else on the page.
+        if (m_page->overlay) {
+            m_y = mm(p.topMargin);
+            printBand(*m_page->overlay, false);
         }
     }
 
@@ -561,16 +822,34 @@ private:
         startPage();
     }
 
+    // Where a band that does not fit goes: the next page column, else a
+    // new page.
+    void breakFlow()
+    {
+        const Page &p = *m_page->page;
+        if (p.columns > 1 && m_pageColumn + 1 < p.columns) {
+            finishColumn();
+            ++m_pageColumn;
+            m_left = mm(p.leftMargin) + m_pageColumn * columnWidth();
+            m_y = m_columnTop;
+            startColumn();
+            return;
+        }
+        newPage();
+    }
+
     void runPage(CompiledPage &cp)
     {
+        if (cp.isSubreport)
+            return;
         if (m_pageOpen)
             finishPage(false);
         m_page = &cp;
         m_repeat.clear();
         m_titleDone = false;
         startPage();
-        for (Block &block : cp.blocks)
-            runBlock(block);
+        for (Block *block : cp.blocks)
+            runBlock(*block);
         if (cp.summary)
             printBand(*cp.summary, true);
     }
@@ -580,14 +859,61 @@ private:
         return g.condition ? g.condition->eval(*this).toText() : QString();
     }
 
+    static QString keyOf(const ReportData &data, int row, const std::vector<std::pair<int, int>> &link, bool master)
+    {
+        QString key;
+        for (const auto &[d, m] : link) {
+            key += Value::fromVariant(data.value(row, master ? m : d)).toText();
+            key += QChar(0x1F);
+        }
+        return key;
+    }
+
+    // The rows a data band prints now: those linked to its master's row
+    // and passing its filter.
+    std::vector<int> rowsOf(CompiledBand &data)
+    {
+        std::vector<int> rows;
+        if (!data.dataset) {
+            rows.resize(size_t(std::max(0, data.rows)));
+            std::iota(rows.begin(), rows.end(), 0);
+        } else if (data.master && !data.link.empty()) {
+            const ReportData &d = *data.dataset->data;
+            if (!data.linkIndexed) {
+                data.linkIndexed = true;
+                for (int r = 0; r < d.rowCount(); ++r)
+                    data.linkIndex[keyOf(d, r, data.link, false)].push_back(r);
+            }
+            const auto it = data.linkIndex.constFind(keyOf(*data.master->data, data.master->row, data.link, true));
+            if (it != data.linkIndex.constEnd())
+                rows = it.value();
+        } else {
+            rows.resize(size_t(data.rows));
+            std::iota(rows.begin(), rows.end(), 0);
+        }
+        if (data.filter && data.dataset) {
+            std::erase_if(rows, [&](int r) {
+                data.dataset->row = r;
+                return !data.filter->eval(*this).asBool();
+            });
+        }
+        return rows;
+    }
+
     void runBlock(Block &block)
     {
         CompiledBand &data = *block.data;
-        if (!data.visible || data.rows <= 0)
+        if (!data.visible)
             return;
+        const std::vector<int> rows = rowsOf(data);
+        if (rows.empty())
+            return;
+        const auto setRow = [&](int r) {
+            if (data.dataset)
+                data.dataset->row = r;
+        };
         data.line = 0;
-        if (data.dataset)
-            data.dataset->row = 0;
+        setRow(rows.front());
         if (block.header) {
             printBand(*block.header, true);
             if (block.header->band->reprintOnNewPage)
@@ -595,25 +921,23 @@ private:
         }
         const size_t groups = block.groupHeaders.size();
         const size_t repeatBase = m_repeat.size();
-        for (int r = 0; r < data.rows; ++r) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const int r = rows[k];
             // Which group level changes at this row (0 = outermost).
-            if (data.dataset)
-                data.dataset->row = r;
+            setRow(r);
             size_t changed = groups;
             for (size_t g = 0; g < groups; ++g) {
                 const QString v = groupValue(*block.groupHeaders[g]);
-                if (r == 0 || v != block.groupHeaders[g]->lastGroupValue) {
+                if (k == 0 || v != block.groupHeaders[g]->lastGroupValue) {
                     changed = g;
                     break;
                 }
             }
             if (changed < groups) {
-                if (r > 0) {
-                    if (data.dataset)
-                        data.dataset->row = r - 1;
+                if (k > 0) {
+                    setRow(rows[k - 1]);
                     closeGroups(block, changed);
-                    if (data.dataset)
-                        data.dataset->row = r;
+                    setRow(r);
                 }
                 m_repeat.resize(std::min(m_repeat.size(), repeatBase + changed));
                 for (size_t g = changed; g < groups; ++g) {
@@ -628,7 +952,14 @@ private:
             ++data.line;
             m_line = data.line;
             printDataRow(data);
+            if (!block.children.empty()) {
+                for (Block *child : block.children)
+                    runBlock(*child);
+                setRow(r);
+                m_line = data.line;
+            }
         }
+        setRow(rows.back());
         flushColumns();
         closeGroups(block, 0);
         m_repeat.resize(std::min(m_repeat.size(), repeatBase));
@@ -644,6 +975,61 @@ private:
         for (size_t g = block.groupFooters.size(); g-- > from;)
             if (block.groupFooters[g])
                 printBand(*block.groupFooters[g], true);
+    }
+
+    // A subreport's page laid out at (0, 0) without page breaks: its items
+    // and its height.
+    std::vector<Item> renderSubreport(const CompiledObject &co, double *height)
+    {
+        std::vector<Item> items;
+        *height = 0;
+        CompiledPage *sub = pageNamed(co.obj->subPage);
+        if (!sub || !sub->isSubreport) {
+            warnOnce(QStringLiteral("子报表 %1 指向的页 %2 不存在。").arg(co.obj->name, co.obj->subPage));
+            return items;
+        }
+        if (m_subreports.size() >= 8 || std::find(m_subreports.begin(), m_subreports.end(), sub) != m_subreports.end()) {
+            warnOnce(QStringLiteral("子报表 %1 套用了自身或嵌套过深，已留空。").arg(co.obj->name));
+            return items;
+        }
+        struct Saved {
+            std::vector<Item> *sink;
+            CompiledPage *page;
+            double y, left, bottom, contentTop, lineTop, lineHeight;
+            int column;
+            bool columnsOpen;
+            std::vector<CompiledBand *> repeat;
+        } saved{m_sink, m_page, m_y, m_left, m_bottom, m_contentTop, m_lineTop, m_lineHeight, m_column, m_columnsOpen,
+                std::move(m_repeat)};
+        m_subreports.push_back(sub);
+        m_sink = &items;
+        m_page = sub;
+        m_y = m_left = m_contentTop = 0;
+        m_bottom = std::numeric_limits<double>::max();
+        m_column = 0;
+        m_columnsOpen = false;
+        m_repeat.clear();
+        if (sub->title)
+            printBand(*sub->title, false);
+        for (Block *block : sub->blocks)
+            runBlock(*block);
+        if (sub->summary)
+            printBand(*sub->summary, false);
+        flushColumns();
+        *height = m_y;
+        m_subreports.pop_back();
+        m_sink = saved.sink;
+        m_page = saved.page;
+        m_y = saved.y;
+        m_left = saved.left;
+        m_bottom = saved.bottom;
+        m_contentTop = saved.contentTop;
+        m_lineTop = saved.lineTop;
+        m_lineHeight = saved.lineHeight;
+        m_column = saved.column;
+        m_columnsOpen = saved.columnsOpen;
+        m_repeat = std::move(saved.repeat);
+        return items;
     }
 
     // ------------------------------------------------------------ bands
@@ -665,6 +1051,13 @@ private:
                 content[i].height = std::max(o.box.height(), need);
                 h = std::max(h, o.box.top() + content[i].height);
             }
+            if (o.kind == ObjectKind::Subreport) {
+                double subHeight = 0;
+                content[i].items = renderSubreport(co, &subHeight);
+                content[i].height = std::max(o.box.height(), subHeight);
+                // The band grows to hold what the subreport printed.
+                h = std::max(h, o.box.top() + subHeight);
+            }
         }
         *height = h;
     }
@@ -681,16 +1074,12 @@ private:
     double measure(CompiledObject &co, const QString &text)
     {
         const ReportObject &o = *co.obj;
-        if (!co.metrics)
-            co.metrics = std::make_unique<QFontMetricsF>(o.font);
-        const double width = std::max(1.0, o.box.width() - 2 * o.gapX);
-        const int flags = int(o.align) | (o.wordWrap ? int(Qt::TextWordWrap) : 0);
-        const QRectF r = co.metrics->boundingRect(QRectF(0, 0, width, 1e6), flags, text.isEmpty() ? QStringLiteral(" ") : text);
-        // One line keeps the designed height: CJK fonts have a taller line
-        // than the designer's Arial, and a list should not grow by a pixel a row.
-        if (r.height() < co.metrics->lineSpacing() * 1.5)
+        const TextBox box(text.isEmpty() ? QStringLiteral(" ") : text, textStyle(o), o.box.width());
+        // One line keeps the designed height, even where the font is
+        // taller than the box: a list should not grow by a pixel a row.
+        if (box.lineCount() <= 1)
             return o.box.height();
-        return std::ceil(r.height() + 2 * o.gapY);
+        return std::ceil(box.contentHeight() + 2 * o.gapY);
     }
 
     // Adds the row now being printed to the totals that count it.
@@ -718,18 +1107,23 @@ private:
     }
 
     // Prints a band at the current position; a flowing band that does not
-    // fit starts a new page first. A data row is added to the totals only
-    // once its page is known, so page totals count the rows on the page.
+    // fit starts a new page (or page column) first. A data row is added to
+    // the totals only once its page is known, so page totals count the rows
+    // on the page. Inside a subreport nothing breaks.
     void printOneBand(CompiledBand &b, bool flow, bool dataRow)
     {
         placed();
         flushColumns();
+        flow = flow && m_subreports.empty();
         std::vector<Content> content;
         double h = 0;
         evaluate(b, content, &h);
         const bool breakBefore = flow && b.band->startNewPage && m_y > m_contentTop + 0.01;
         if (breakBefore || (flow && !fits(h))) {
-            newPage();
+            if (breakBefore)
+                newPage();
+            else
+                breakFlow();
             evaluate(b, content, &h);
         }
         if (dataRow) {
@@ -755,8 +1149,8 @@ private:
         double h = 0;
         evaluate(b, content, &h);
         if (m_column == 0) {
-            if (!fits(h)) {
-                newPage();
+            if (!fits(h) && m_subreports.empty()) {
+                breakFlow();
                 evaluate(b, content, &h);
             }
             m_lineTop = m_y;
@@ -792,6 +1186,15 @@ private:
             double h = content[i].height;
             if (b.canStretch && co.obj->stretch == StretchMode::MaxHeight)
                 h = bandHeight - co.obj->box.top();
+            if (co.obj->kind == ObjectKind::Subreport) {
+                const QPointF at(x + co.obj->box.left(), y + co.obj->box.top());
+                for (Item item : content[i].items) {
+                    item.rect.translate(at);
+                    item.line.translate(at);
+                    sink().push_back(std::move(item));
+                }
+                continue;
+            }
             emitObject(co, x, y, h, &content[i].text);
         }
     }
@@ -820,6 +1223,21 @@ private:
             item.gapX = o.gapX;
             item.gapY = o.gapY;
             item.charSpacing = o.charSpacing;
+            item.lineSpacing = o.lineSpacing;
+            item.lineHeight = o.lineHeight;
+            item.ascent = o.ascent;
+            item.html = o.html;
+            if (o.autoWidth) {
+                // The box takes the width of its longest line; the side
+                // the text is aligned to stays where it was designed.
+                const double width =
+                    std::ceil(TextBox(item.text, textStyle(item), 1e6).naturalWidth() + 2 * o.gapX);
+                if (o.align & Qt::AlignRight)
+                    item.rect.setLeft(item.rect.right() - width);
+                else if (o.align & Qt::AlignHCenter)
+                    item.rect.setLeft(item.rect.center().x() - width / 2);
+                item.rect.setWidth(width);
+            }
             break;
         case ObjectKind::Line: {
             item.kind = Item::Kind::Line;
@@ -863,11 +1281,12 @@ private:
             item.barcode = cached.value();
             break;
         }
+        case ObjectKind::Subreport:
         case ObjectKind::Unknown:
             return;
         }
         placed();
-        m_out.pages.back().items.push_back(std::move(item));
+        sink().push_back(std::move(item));
     }
 
     const Report &m_report;
@@ -878,6 +1297,8 @@ private:
     std::vector<Accumulator> m_acc;
     QHash<QString, std::shared_ptr<const Barcode>> m_barcodes;
     std::vector<CompiledBand *> m_repeat;
+    std::vector<Item> *m_sink = nullptr;          // where items go; null: the current page
+    std::vector<CompiledPage *> m_subreports;     // pages being printed inside subreports
 
     CompiledPage *m_page = nullptr;
     bool m_pageOpen = false;
@@ -892,6 +1313,8 @@ private:
     double m_left = 0;
     double m_bottom = 0;
     double m_contentTop = 0;
+    double m_columnTop = 0; // top of the page columns, below the page header
+    int m_pageColumn = 0;
     int m_column = 0;
     bool m_columnsOpen = false;
     double m_lineTop = 0;

@@ -36,6 +36,10 @@ struct Item {
     double gapX = 2;
     double gapY = 1;
     double charSpacing = 0;
+    double lineSpacing = 2;
+    double lineHeight = 0;
+    double ascent = 0;
+    bool html = false;
     int rotation = 0;
     Frame frame;
     QColor fill;
@@ -43,8 +47,13 @@ struct Item {
     QLineF line;            // Line, with frame.width / frame.color / frame.style
     ShapeKind shape = ShapeKind::Rectangle;
     QImage image;
+    bool keepAspect = true; // false: the image fills the rectangle
     std::shared_ptr<const Barcode> barcode;
 };
+
+struct TextStyle;
+// How a text item's lines are set (see textbox.h).
+TextStyle textStyle(const Item &item);
 
 struct LaidPage {
     QSizeF size;        // pixels

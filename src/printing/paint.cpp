@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "printing/pdftext.h"
+#include "printing/textbox.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -79,30 +80,27 @@ void drawText(QPainter &p, const Item &item)
 {
     if (item.fill.isValid())
         p.fillRect(item.rect, item.fill);
-    if (!item.text.isEmpty() && item.charSpacing != 0 && item.rotation % 360 == 0) {
+    if (!item.text.isEmpty() && item.charSpacing != 0 && item.rotation % 360 == 0 && !item.html) {
         p.setFont(item.font);
         p.setPen(item.color);
         drawSpacedText(p, item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), item.align, item.text,
                        item.charSpacing);
     } else if (!item.text.isEmpty()) {
-        const QFont &font = item.font;
-        p.setFont(font);
-        p.setPen(item.color);
-        int flags = int(item.align);
-        if (item.wordWrap)
-            flags |= Qt::TextWordWrap;
         if (item.rotation % 360 != 0) {
             p.save();
-            const QPointF centre = item.rect.center();
-            p.translate(centre);
+            p.translate(item.rect.center());
             p.rotate(-item.rotation);
             const bool turned = item.rotation % 180 != 0;
             const QSizeF size = turned ? item.rect.size().transposed() : item.rect.size();
             const QRectF box(QPointF(-size.width() / 2, -size.height() / 2), size);
-            p.drawText(box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), flags, item.text);
+            TextBox text(item.text, textStyle(item), box.width());
+            text.place(box);
+            text.draw(p);
             p.restore();
         } else {
-            p.drawText(item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY), flags, item.text);
+            TextBox text(item.text, textStyle(item), item.rect.width());
+            text.place(item.rect);
+            text.draw(p);
         }
     }
     drawFrame(p, item.rect, item.frame);
@@ -133,7 +131,7 @@ void drawImage(QPainter &p, const Item &item)
 {
     if (!item.image.isNull()) {
         QSizeF size = item.image.size();
-        size.scale(item.rect.size(), Qt::KeepAspectRatio);
+        size.scale(item.rect.size(), item.keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
         const QRectF target(item.rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
         p.drawImage(target, item.image);
     }

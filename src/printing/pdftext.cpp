@@ -1,6 +1,7 @@
 #include "printing/pdftext.h"
 
 #include "printing/layout.h"
+#include "printing/textbox.h"
 
 #include <QFontDatabase>
 
@@ -44,7 +45,16 @@ void PdfText::add(const Layout &layout)
 {
     for (const LaidPage &page : layout.pages) {
         for (const Item &item : page.items) {
-            if (item.kind == Item::Kind::Text) {
+            if (item.kind == Item::Kind::Text && item.html) {
+                // Tags are not drawn; their bold and italic runs are.
+                const QString plain = plainFromHtml(item.text);
+                for (int style = 0; style < 4; ++style) {
+                    QFont font = item.font;
+                    font.setBold(item.font.bold() || (style & 1));
+                    font.setItalic(item.font.italic() || (style & 2));
+                    add(font, plain);
+                }
+            } else if (item.kind == Item::Kind::Text) {
                 add(item.font, item.text);
             } else if (item.kind == Item::Kind::Barcode) {
                 if (!item.barcode || item.barcode->bars.empty()) {

@@ -27,6 +27,14 @@ public:
     void setText(const QString &object, const QString &text);
     void setVisible(const QString &object, bool visible);
     void setVariable(const QString &name, const QString &value);
+    // Detail rows print under the master row whose `masterField` equals
+    // their `detailField` (datasets by user name); several calls for the
+    // same pair of datasets link by several fields.
+    struct Link {
+        QString detail, detailField, master, masterField;
+    };
+    void addLink(const Link &link) { m_links.append(link); }
+    const QList<Link> &links() const { return m_links; }
 
     Layout layout() const;
 
@@ -42,6 +50,7 @@ private:
     QHash<QString, QString> m_texts;
     QHash<QString, bool> m_visible;
     QHash<QString, QString> m_variables;
+    QList<Link> m_links;
 };
 
 // Where the program's templates live: the executable's directory.

@@ -1,5 +1,6 @@
 // mozhou-report TEMPLATE.fr3 -o OUT.pdf [--dataset NAME=FILE.csv]...
 //                [--set OBJECT=TEXT]... [--hide OBJECT]...
+//                [--link DETAIL.FIELD=MASTER.FIELD]...
 //
 // Renders a report template to PDF without the program, for shops that
 // design their own templates and for checks. Errors print one line and
@@ -17,7 +18,8 @@
 namespace {
 
 const char kUsage[] =
-    "用法：mozhou-report 模板.fr3 -o 输出.pdf [--dataset 名称=文件.csv]... [--set 对象=文字]... [--hide 对象]...\n";
+    "用法：mozhou-report 模板.fr3 -o 输出.pdf [--dataset 名称=文件.csv]... [--set 对象=文字]... [--hide 对象]...\n"
+    "                     [--link 明细数据集.字段=主数据集.字段]...\n";
 
 void line(const QString &text)
 {
@@ -34,7 +36,26 @@ struct Options {
     QList<QPair<QString, QString>> datasets;
     QList<QPair<QString, QString>> texts;
     QStringList hidden;
+    QList<mz::report::Report::Link> links;
 };
+
+// "detail.KEY=master.KEY"
+mz::report::Report::Link link(const QString &value)
+{
+    const auto bad = [&] {
+        return Usage{QStringLiteral("--link 需要“明细数据集.字段=主数据集.字段”形式的参数，收到“%1”。").arg(value)};
+    };
+    const qsizetype eq = value.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        throw bad();
+    const QString left = value.left(eq).trimmed();
+    const QString right = value.mid(eq + 1).trimmed();
+    const qsizetype l = left.indexOf(QLatin1Char('.'));
+    const qsizetype r = right.indexOf(QLatin1Char('.'));
+    if (l <= 0 || r <= 0 || l + 1 >= left.size() || r + 1 >= right.size())
+        throw bad();
+    return {left.left(l), left.mid(l + 1), right.left(r), right.mid(r + 1)};
+}
 
 QPair<QString, QString> pair(const QString &option, const QString &value)
 {
@@ -72,6 +93,8 @@ Options parse(const QStringList &args)
             o.texts.append(pair(arg, takeValue()));
         } else if (arg == QLatin1String("--hide")) {
             o.hidden.append(takeValue());
+        } else if (arg == QLatin1String("--link")) {
+            o.links.append(link(takeValue()));
         } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -117,6 +140,8 @@ int main(int argc, char **argv)
             report.setText(object, text);
         for (const QString &object : options.hidden)
             report.setVisible(object, false);
+        for (const auto &l : options.links)
+            report.addLink(l);
         const mz::report::Layout layout = report.layout();
         for (const QString &w : layout.warnings)
             line(QStringLiteral("警告：%1").arg(w));

@@ -1,6 +1,7 @@
 #include "printing/template.h"
 
 #include "data/error.h"
+#include "printing/fonts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,32 +27,7 @@ QString templateError(const QString &fileName, const QString &reason)
 
 QFont reportFont(const QString &family, double pixelHeight, int style)
 {
-    static std::mutex lock;
-    static QHash<QString, bool> installed;
-    bool known = false;
-    {
-        std::lock_guard guard(lock);
-        auto it = installed.constFind(family);
-        if (it == installed.constEnd())
-            it = installed.insert(family, !family.isEmpty() && QFontDatabase::hasFamily(family));
-        known = it.value();
-    }
-    QFont font;
-    // Qt takes each glyph from the first family that has it, so a Latin
-    // font the shop chose keeps its digits while Chinese comes from the
-    // CJK font.
-    if (known && family.compare(kCjkFamily, Qt::CaseInsensitive) != 0)
-        font.setFamilies({family, kCjkFamily});
-    else
-        font.setFamilies({kCjkFamily});
-    // A text taller than a sheet of paper is a broken file, not a design.
-    font.setPixelSize(int(std::lround(std::clamp(pixelHeight, 1.0, 1000.0))));
-    font.setBold(style & 1);
-    font.setItalic(style & 2);
-    font.setUnderline(style & 4);
-    font.setStrikeOut(style & 8);
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    return font;
+    return printFont(family, -pixelHeight, style).font;
 }
 
 namespace {
@@ -200,9 +176,11 @@ void readCommon(ReportObject &o, const Attrs &a)
                  ? colour(a, QStringLiteral("Fill.BackColor"), false, QColor())
                  : colour(a, QStringLiteral("Color"), false, QColor());
     o.rotation = angle(a, QStringLiteral("Rotation"));
-    o.font = reportFont(text(a, QStringLiteral("Font.Name")),
-                        -number(a, QStringLiteral("Font.Height"), -13),
-                        integer(a, QStringLiteral("Font.Style"), 0, 0, 255) & 15);
+    const PrintFont font = printFont(text(a, QStringLiteral("Font.Name")), number(a, QStringLiteral("Font.Height"), -13),
+                                     integer(a, QStringLiteral("Font.Style"), 0, 0, 255) & 15);
+    o.font = font.font;
+    o.lineHeight = font.lineHeight;
+    o.ascent = font.ascent;
     o.fontColor = colour(a, QStringLiteral("Font.Color"), true, Qt::black);
     if (!o.fontColor.isValid())
         o.fontColor = Qt::black;
@@ -253,10 +231,13 @@ void readMemo(ReportObject &o, const Attrs &a)
     o.gapX = bounded(a, QStringLiteral("GapX"), 2, -1000, 1000);
     o.gapY = bounded(a, QStringLiteral("GapY"), 1, -1000, 1000);
     o.charSpacing = bounded(a, QStringLiteral("CharSpacing"), 0, -1000, 1000);
+    o.lineSpacing = bounded(a, QStringLiteral("LineSpacing"), 2, -100, 1000);
+    o.html = flag(a, QStringLiteral("AllowHTMLTags"), false);
     o.dataSet = text(a, QStringLiteral("DataSet"));
     if (o.dataSet.isEmpty())
         o.dataSet = text(a, QStringLiteral("DataSetName"));
     o.dataField = text(a, QStringLiteral("DataField"));
+    o.autoWidth = flag(a, QStringLiteral("AutoWidth"), false);
 }
 
 const QHash<QString, BandKind> &bandKinds()
@@ -267,6 +248,10 @@ const QHash<QString, BandKind> &bandKinds()
         {QStringLiteral("TfrxHeader"), BandKind::Header},
         {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
         {QStringLiteral("TfrxDetailData"), BandKind::DetailData},
+        {QStringLiteral("TfrxSubdetailData"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxColumnHeader"), BandKind::ColumnHeader},
+        {QStringLiteral("TfrxColumnFooter"), BandKind::ColumnFooter},
+        {QStringLiteral("TfrxOverlay"), BandKind::Overlay},
         {QStringLiteral("TfrxFooter"), BandKind::Footer},
         {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
         {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
@@ -286,6 +271,7 @@ const QHash<QString, ObjectKind> &objectKinds()
         {QStringLiteral("TfrxShapeView"), ObjectKind::Shape},
         {QStringLiteral("TfrxPictureView"), ObjectKind::Picture},
         {QStringLiteral("TfrxBarCodeView"), ObjectKind::Barcode},
+        {QStringLiteral("TfrxSubreport"), ObjectKind::Subreport},
     };
     return kinds;
 }
@@ -317,8 +303,13 @@ public:
         const Attrs rootAttrs = attrs();
         t.version = rootAttrs.value(QStringLiteral("Version"));
         const QString script = rootAttrs.value(QStringLiteral("ScriptText.Text"));
-        if (hasScript(script))
+        if (hasScript(script)) {
             warn(t, QStringLiteral("模板含有脚本，脚本不会执行；由脚本计算的合计或显示控制将与设计时不同。"));
+            static const QRegularExpression fn(QStringLiteral("\\b(?:function|procedure)\\s+([\\w]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            for (auto it = fn.globalMatch(script); it.hasNext();)
+                t.scriptFunctions.append(it.next().captured(1));
+        }
         if (rootAttrs.contains(QStringLiteral("PropData")))
             readPropData(t, rootAttrs.value(QStringLiteral("PropData")));
 
@@ -330,8 +321,15 @@ public:
                 readVariables(t);
             else if (name == QLatin1String("TfrxReportPage"))
                 t.pages.append(readPage(t));
-            else if (name == QLatin1String("TfrxDialogPage"))
-                fail(QStringLiteral("不支持对话框页（TfrxDialogPage）。"));
+            else if (name == QLatin1String("TfrxDataPage"))
+                readDataPage(t);
+            else if (name == QLatin1String("TfrxDialogPage")) {
+                // Dialogs ask the user for parameters before printing; the
+                // program supplies its data itself.
+                warn(t, QStringLiteral("模板中的对话框页（TfrxDialogPage）不会显示，已略过。"));
+                m_xml.skipCurrentElement();
+            } else if (name == QLatin1String("TfrxDMPPage"))
+                fail(QStringLiteral("不支持针式打印机页（TfrxDMPPage）：请在设计器中把它改为普通报表页。"));
             else
                 m_xml.skipCurrentElement();
         }
@@ -340,6 +338,16 @@ public:
         if (t.pages.isEmpty())
             fail(QStringLiteral("模板中没有报表页。"));
         checkChildren(t);
+        for (DataLink &link : t.links)
+            link.master = t.datasetAliases.value(link.master.toLower(), link.master);
+        t.localeName = guessLocale(t);
+        for (Page &p : t.pages) {
+            for (ReportObject &o : p.objects)
+                o.format.localeName = t.localeName;
+            for (Band &b : p.bands)
+                for (ReportObject &o : b.objects)
+                    o.format.localeName = t.localeName;
+        }
         return t;
     }
 
@@ -488,6 +496,65 @@ private:
         }
     }
 
+    // Data components the designer kept in the template: their user names,
+    // and the master-detail links between them.
+    void readDataPage(Template &t)
+    {
+        while (next()) {
+            const Attrs a = attrs();
+            const QString component = a.value(QStringLiteral("Name"));
+            QString user = a.value(QStringLiteral("UserName"));
+            if (user.isEmpty())
+                user = component;
+            addDataset(t, component, user);
+            QString master = a.value(QStringLiteral("Master"));
+            if (master.isEmpty())
+                master = a.value(QStringLiteral("MasterSource"));
+            QString fields = a.value(QStringLiteral("MasterFields"));
+            if (fields.isEmpty())
+                fields = a.value(QStringLiteral("MasterFields.Text"));
+            if (!master.isEmpty() && !fields.trimmed().isEmpty() && !user.isEmpty())
+                t.links.append({user, master, multiline(fields).replace(QLatin1Char('\n'), QLatin1Char(';'))});
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    // The locale whose currency a "%m" format prints: the template's own
+    // writing tells (Chinese, Cyrillic, Portuguese or Spanish letters).
+    static QString guessLocale(const Template &t)
+    {
+        int han = 0, cyrillic = 0, portuguese = 0, spanish = 0, latin = 0;
+        const auto look = [&](const QString &s) {
+            for (QChar c : s) {
+                const ushort u = c.unicode();
+                if (u >= 0x4E00 && u <= 0x9FFF)
+                    ++han;
+                else if (u >= 0x0400 && u <= 0x04FF)
+                    ++cyrillic;
+                else if (QStringLiteral("ãõçÃÕÇ").contains(c))
+                    ++portuguese;
+                else if (QStringLiteral("ñÑ¿¡").contains(c))
+                    ++spanish;
+                else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+                    ++latin;
+            }
+        };
+        for (const Page &p : t.pages) {
+            for (const ReportObject &o : p.objects)
+                look(o.text);
+            for (const Band &b : p.bands)
+                for (const ReportObject &o : b.objects)
+                    look(o.text);
+        }
+        if (han > 0)
+            return QStringLiteral("zh_CN");
+        if (cyrillic == 0 && portuguese == 0 && spanish == 0)
+            return latin > 0 ? QStringLiteral("en_US") : QStringLiteral("zh_CN");
+        if (cyrillic >= portuguese && cyrillic >= spanish)
+            return QStringLiteral("ru_RU");
+        return portuguese >= spanish ? QStringLiteral("pt_BR") : QStringLiteral("es_ES");
+    }
+
     void readVariables(Template &t)
     {
         while (next()) {
@@ -524,6 +591,10 @@ private:
         p.bottomMargin = bounded(a, QStringLiteral("BottomMargin"), 10, 0, kMaxPaperMm);
         p.landscape = a.value(QStringLiteral("Orientation")) == QLatin1String("poLandscape");
         p.endlessHeight = flag(a, QStringLiteral("EndlessHeight"), false);
+        p.columns = integer(a, QStringLiteral("Columns"), 0, 0, kMaxColumns);
+        p.columnWidth = bounded(a, QStringLiteral("ColumnWidth"), 0, 0, kMaxPaperMm);
+        if (a.contains(QStringLiteral("BackPicture.PropData")))
+            p.backPicture = pictureFromBytes(fromHex(a.value(QStringLiteral("BackPicture.PropData"))));
         if (p.paperWidth > kMaxPaperMm || p.paperHeight > kMaxPaperMm ||
             p.paperWidth <= p.leftMargin + p.rightMargin || p.paperHeight <= p.topMargin + p.bottomMargin)
             fail(QStringLiteral("报表页 %1 的纸张尺寸或页边距不正确。").arg(p.name));
@@ -571,6 +642,7 @@ private:
         b.stretched = flag(a, QStringLiteral("Stretched"), false);
         b.child = a.value(QStringLiteral("Child"));
         b.condition = a.value(QStringLiteral("Condition"));
+        b.filter = a.value(QStringLiteral("Filter"));
         b.columns = integer(a, QStringLiteral("Columns"), 0, 0, kMaxColumns + 1);
         if (b.columns > kMaxColumns)
             fail(QStringLiteral("区域 %1 的栏数（Columns=%2）超过 %3。")
@@ -631,6 +703,9 @@ private:
             o.expression = a.value(QStringLiteral("Expression"));
             o.showText = flag(a, QStringLiteral("ShowText"), true);
             break;
+        case ObjectKind::Subreport:
+            o.subPage = a.value(QStringLiteral("Page"));
+            break;
         case ObjectKind::Unknown:
             warn(t, QStringLiteral("不支持的对象类型 %1，已留空。").arg(type));
             break;
@@ -652,24 +727,109 @@ private:
 
 } // namespace
 
+namespace {
+
+// Counts the well-formed multi-byte UTF-8 sequences and the bytes that
+// belong to none.
+void utf8Census(const QByteArray &bytes, qsizetype *multiByte, qsizetype *invalid)
+{
+    *multiByte = 0;
+    *invalid = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        quint32 cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok)
+            ok = !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (ok) {
+            ++*multiByte;
+            i += len;
+        } else {
+            ++*invalid;
+            ++i;
+        }
+    }
+}
+
+QString declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QString head = QString::fromLatin1(bytes.left(256)).remove(QChar(0xEF)).remove(QChar(0xBB)).remove(QChar(0xBF));
+    const auto m = re.match(head);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+} // namespace
+
+// UTF-8 unless the bytes say otherwise: a file that is valid UTF-8 is read
+// as such whatever its declaration; otherwise the declared encoding; a file
+// declared UTF-8 (or not at all) is still UTF-8 when its well-formed
+// sequences outnumber the stray bytes (an odd byte from another code page
+// in some attribute), and GB18030 when they do not (an old Chinese file).
+QString decodeTemplate(const QByteArray &bytes, const QString &fileName, QString *warning)
+{
+    qsizetype multiByte = 0, invalid = 0;
+    utf8Census(bytes, &multiByte, &invalid);
+    if (invalid == 0)
+        return QString::fromUtf8(bytes);
+    QString encoding = declaredEncoding(bytes);
+    if (encoding == QLatin1String("utf8"))
+        encoding = QStringLiteral("utf-8");
+    if (encoding == QLatin1String("gb2312") || encoding == QLatin1String("gbk") || encoding == QLatin1String("cp936"))
+        encoding = QStringLiteral("gb18030");
+    if (encoding.isEmpty() || encoding == QLatin1String("utf-8")) {
+        if (multiByte > invalid) {
+            if (warning)
+                *warning = QStringLiteral("文件中有 %1 个字节不是 UTF-8 编码，已按 UTF-8 读取。").arg(invalid);
+            return QString::fromUtf8(bytes);
+        }
+        encoding = QStringLiteral("gb18030");
+    }
+    QStringDecoder decoder(encoding.toLatin1().constData());
+    if (!decoder.isValid()) {
+        if (encoding == QLatin1String("gb18030"))
+            throw Error(templateError(fileName, QStringLiteral("文件不是 UTF-8 编码，且无法按 GB18030 读取。")));
+        throw Error(templateError(fileName, QStringLiteral("不支持文件声明的编码 %1。").arg(encoding)));
+    }
+    return decoder.decode(bytes);
+}
+
 Template parseTemplate(const QByteArray &bytes, const QString &fileName)
 {
     if (bytes.size() > kMaxTemplateBytes)
         throw Error(templateError(fileName, QStringLiteral("文件超过 %1 MB。").arg(kMaxTemplateBytes / (1024 * 1024))));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString xml = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder gb("GB18030");
-        if (!gb.isValid())
-            throw Error(templateError(fileName, QStringLiteral("文件不是 UTF-8 编码，且无法按 GB18030 读取。")));
-        xml = gb.decode(bytes);
-    }
+    QString warning;
+    QString xml = decodeTemplate(bytes, fileName, &warning);
     if (xml.startsWith(QChar(0xFEFF)))
         xml.remove(0, 1);
     if (xml.trimmed().isEmpty())
         throw Error(templateError(fileName, QStringLiteral("文件是空的。")));
     Parser parser(xml, fileName);
-    return parser.run();
+    Template t = parser.run();
+    if (!warning.isEmpty())
+        t.warnings.prepend(warning);
+    return t;
 }
 
 Template loadTemplate(const QString &path)

@@ -47,7 +47,7 @@ private:
     QString m_reason;
 };
 
-enum class ObjectKind { Memo, Line, Shape, Picture, Barcode, Unknown };
+enum class ObjectKind { Memo, Line, Shape, Picture, Barcode, Subreport, Unknown };
 enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
 enum class FormatKind { Text, Numeric, DateTime, Boolean };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Diamond };
@@ -57,6 +57,7 @@ struct DisplayFormat {
     QString formatStr;
     QString decimalSeparator = QStringLiteral(".");
     QString thousandSeparator = QStringLiteral(",");
+    QString localeName; // whose currency "%m" prints; empty: the yuan
 };
 
 struct Frame {
@@ -87,6 +88,10 @@ struct ReportObject {
     double gapX = 2;
     double gapY = 1;
     double charSpacing = 0;
+    double lineSpacing = 2;  // pixels between lines
+    double lineHeight = 0;   // of the designed font, pixels
+    double ascent = 0;
+    bool html = false;       // AllowHTMLTags
     int rotation = 0; // degrees, 0 to 359
 
     Frame frame;
@@ -105,11 +110,17 @@ struct ReportObject {
     QString barType;
     QString expression;
     bool showText = true;
+
+    // Memos whose width follows their text.
+    bool autoWidth = false;
+    // Subreports: the page printed inside the object.
+    QString subPage;
 };
 
 enum class BandKind {
-    ReportTitle, PageHeader, Header, MasterData, DetailData, Footer,
-    GroupHeader, GroupFooter, ReportSummary, PageFooter, Child
+    ReportTitle, PageHeader, Header, MasterData, DetailData, SubdetailData, Footer,
+    GroupHeader, GroupFooter, ReportSummary, PageFooter, Child,
+    ColumnHeader, ColumnFooter, Overlay
 };
 
 struct Band {
@@ -132,6 +143,7 @@ struct Band {
     bool stretched = false;
     QString child;       // name of the child band printed right after
     QString condition;   // group condition
+    QString filter;      // data bands: rows for which this is false are skipped
     int columns = 0;
     double columnWidth = 0;
     double columnGap = 0;
@@ -147,6 +159,9 @@ struct Page {
     double bottomMargin = 10;
     bool landscape = false;
     bool endlessHeight = false;
+    int columns = 0;           // page columns the data flows through
+    double columnWidth = 0;    // mm
+    QImage backPicture;        // drawn under everything, over the whole paper
     QList<Band> bands;
     QList<ReportObject> objects; // placed directly on the page
 };
@@ -156,12 +171,24 @@ struct Variable {
     QString value; // an expression
 };
 
+// A master-detail link a template declares on its data components:
+// `fields` as written, "a=b;c=d" (which side is the master's field is read
+// from the datasets' fields at print time).
+struct DataLink {
+    QString detail; // user names
+    QString master;
+    QString fields;
+};
+
 struct Template {
     QString fileName;
     QString version;
     QStringList datasetNames;                // declared user names
     QHash<QString, QString> datasetAliases;  // component name (lower case) -> user name
     QList<Variable> variables;
+    QStringList scriptFunctions;             // functions and procedures its script defines
+    QList<DataLink> links;
+    QString localeName;                      // for currency formats, e.g. "pt_BR"; guessed from the texts
     QList<Page> pages;
     QStringList warnings;
 };
@@ -170,12 +197,15 @@ struct Template {
 // and the reason when the file cannot be used.
 Template parseTemplate(const QByteArray &bytes, const QString &fileName);
 Template loadTemplate(const QString &path);
+// The text of a template file (see template.cpp for how the encoding is
+// chosen); `warning` tells of stray bytes.
+QString decodeTemplate(const QByteArray &bytes, const QString &fileName, QString *warning = nullptr);
 
 // "打开报表模板“x.fr3”失败：reason"
 QString templateError(const QString &fileName, const QString &reason);
 
-// The program's font for every printed text: the named family when it is
-// installed and has Chinese glyphs, else the CJK font behind it.
+// The font that prints a template's font name at a size in pixels (see
+// fonts.h: names map to fonts of the same widths, Chinese always prints).
 QFont reportFont(const QString &family, double pixelHeight, int style);
 // An image from bytes that may carry a header before the picture itself.
 QImage decodePicture(const QByteArray &bytes);

@@ -528,9 +528,9 @@ void TestReportLayout::refusedTemplates_data()
     QTest::newRow("malformed xml") << "<TfrxReport><TfrxReportPage Name=\"P\">" << "XML 格式错误";
     QTest::newRow("not a template") << "<html><body/></html>" << "不是报表模板";
     QTest::newRow("unknown band")
-        << reportXml(pageXml("<TfrxOverlay Name=\"O\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>"))
-        << "不支持的区域类型 TfrxOverlay";
-    QTest::newRow("dialog page") << reportXml("<TfrxDialogPage Name=\"D\"/>" + ok) << "对话框页";
+        << reportXml(pageXml("<TfrxVerticalBand Name=\"O\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\"/>"))
+        << "不支持的区域类型 TfrxVerticalBand";
+    QTest::newRow("dot-matrix page") << reportXml("<TfrxDMPPage Name=\"D\"/>" + ok) << "针式打印机页";
     QTest::newRow("inherited") << "<inherited Name=\"x\"/>" << "继承";
     QTest::newRow("no page") << reportXml(QString()) << "没有报表页";
     QTest::newRow("empty") << "" << "空";
