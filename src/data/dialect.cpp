@@ -42,6 +42,52 @@ public:
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
     }
+    // A full-text table with the trigram tokenizer over the table's own
+    // rows (no copy of the texts), kept by triggers. The update trigger
+    // names its columns, so a stock change does not touch the index.
+    QStringList createSubstringIndex(const QString &table,
+                                     const QStringList &columns) const override
+    {
+        const QString fts = table + QStringLiteral("_fts");
+        const QString cols = columns.join(QStringLiteral(", "));
+        QStringList newValues, oldValues;
+        for (const QString &c : columns) {
+            newValues << QStringLiteral("new.") + c;
+            oldValues << QStringLiteral("old.") + c;
+        }
+        const QString insertNew = QStringLiteral("insert into %1 (rowid, %2) values (new.id, %3);")
+                                      .arg(fts, cols, newValues.join(QStringLiteral(", ")));
+        const QString deleteOld =
+            QStringLiteral("insert into %1 (%1, rowid, %2) values ('delete', old.id, %3);")
+                .arg(fts, cols, oldValues.join(QStringLiteral(", ")));
+        return {
+            QStringLiteral("create virtual table %1 using fts5(%2, content='%3', "
+                           "content_rowid='id', tokenize='trigram')")
+                .arg(fts, cols, table),
+            QStringLiteral("create trigger %1_ai after insert on %2 begin %3 end")
+                .arg(fts, table, insertNew),
+            QStringLiteral("create trigger %1_ad after delete on %2 begin %3 end")
+                .arg(fts, table, deleteOld),
+            QStringLiteral("create trigger %1_au after update of %2 on %3 begin %4 %5 end")
+                .arg(fts, cols, table, deleteOld, insertNew),
+            QStringLiteral("insert into %1 (%1) values ('rebuild')").arg(fts),
+        };
+    }
+    // Trigrams find nothing for texts under three characters, and a text
+    // with LIKE's own wildcards means more than its characters: those go
+    // to the plain scan.
+    QString substringCandidates(const QString &table, const QString &text, const QString &param,
+                                QString *value) const override
+    {
+        if (text.toUcs4().size() < 3 || text.contains(QLatin1Char('%'))
+            || text.contains(QLatin1Char('_')))
+            return {};
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        *value = QLatin1Char('"') + phrase + QLatin1Char('"');
+        return QStringLiteral("id in (select rowid from %1_fts where %1_fts match :%2)")
+            .arg(table, param);
+    }
     DbFault fault(const QString &nativeCode) const override
     {
         bool ok = false;
@@ -87,6 +133,22 @@ public:
     QString boolLiteral(bool value) const override
     {
         return value ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    // pg_trgm indexes serve LIKE and ILIKE directly, so no condition is added.
+    QStringList createSubstringIndex(const QString &table,
+                                     const QStringList &columns) const override
+    {
+        QStringList s = {QStringLiteral("create extension if not exists pg_trgm")};
+        for (const QString &c : columns) {
+            s << QStringLiteral("create index ix_%1_%2_trgm on %1 using gin ((%2::text) gin_trgm_ops)")
+                     .arg(table, c);
+        }
+        return s;
+    }
+    QString substringCandidates(const QString &, const QString &, const QString &,
+                                QString *) const override
+    {
+        return {};
     }
     DbFault fault(const QString &sqlState) const override
     {

@@ -3,6 +3,7 @@
 #include "data/error.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace mz {
 
@@ -39,6 +40,19 @@ public:
     virtual QString like() const = 0;
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;
+    // The statements that build an index serving substring searches
+    // ("like '%x%'") over `columns` of `table` and keep it in step with the
+    // table's rows.
+    virtual QStringList createSubstringIndex(const QString &table,
+                                             const QStringList &columns) const = 0;
+    // A condition narrowing `table` to the rows that may hold `text` in one
+    // of the indexed columns, through the index, to be added to the plain
+    // LIKE conditions (which keep the result exactly theirs); its parameter
+    // is `param`, to be bound to *value. Empty when the LIKE conditions are
+    // best left alone (the index cannot serve the text, or the engine uses
+    // it for LIKE by itself).
+    virtual QString substringCandidates(const QString &table, const QString &text,
+                                        const QString &param, QString *value) const = 0;
     // The kind of a failure from the engine's own error code (SQLite's
     // result code, PostgreSQL's SQLSTATE).
     virtual DbFault fault(const QString &nativeCode) const = 0;

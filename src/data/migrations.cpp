@@ -77,6 +77,42 @@ void ensureVersionTable()
 // two characters, that this database is newer than it.
 void widerUnits() {}
 
+// The document line tables, the posted headers, the stock movement log
+// and the material lookup index.
+//
+// Working lines get the workstation that entered them, so copies of the
+// program entering documents at once never see or clear each other's
+// lines. Posted numbers are unique per header table (a rework return
+// carries the number of the one production issue it reworks, and an issue
+// is reworked once). Material codes are stored trimmed, so stock updates
+// compare the indexed column itself.
+void documentsAndStockLog()
+{
+    const Dialect &d = Db::dialect();
+    for (const QString &table : schema::workingLineTables()) {
+        Db::run(QStringLiteral("alter table %1 add column owner %2 default ''")
+                    .arg(table, d.columnType(ColumnType::Text)));
+        Db::run(QStringLiteral("create index ix_%1_owner on %1 (owner, 编号)").arg(table));
+    }
+    for (const char *header : {"purM", "purthM", "saleM", "salethM", "moveM", "badM"}) {
+        const QString table = QString::fromLatin1(header);
+        Db::run(QStringLiteral("drop index ix_%1_单据编号").arg(table));
+        Db::run(QStringLiteral("create unique index ux_%1_单据编号 on %1 (单据编号)").arg(table));
+    }
+    Db::run(QStringLiteral("create table stocklog (%1, 编号 %2, 变动数量 %3, 结存数量 %3, "
+                           "来源 %2, 单据编号 %2, 工号 %2, 日期 %2, 时间 %2)")
+                .arg(d.surrogateKey(), d.columnType(ColumnType::Text),
+                     d.columnType(ColumnType::Double)));
+    Db::run(QStringLiteral("create index ix_stocklog_编号 on stocklog (编号)"));
+    Db::run(QStringLiteral("create index ix_stocklog_日期 on stocklog (日期)"));
+    Db::run(QStringLiteral("update goods set 编号 = trim(编号) where 编号 <> trim(编号)"));
+    for (const QString &statement : d.createSubstringIndex(
+             QStringLiteral("goods"),
+             {QStringLiteral("编号"), QStringLiteral("商品编码"), QStringLiteral("名称"),
+              QStringLiteral("拼音码"), QStringLiteral("五笔码")}))
+        Db::run(statement);
+}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
@@ -84,6 +120,9 @@ const QList<Migration> &schemaMigrations()
     static const QList<Migration> steps = {
         {1, QStringLiteral("first release"), createFirstRelease},
         {2, QStringLiteral("units of up to ten characters"), widerUnits},
+        {3, QStringLiteral("document lines per workstation, unique document numbers, stock log, "
+                           "material lookup index"),
+         documentsAndStockLog},
     };
     return steps;
 }

@@ -245,6 +245,17 @@ const QStringList &permissionColumns()
     return p;
 }
 
+const QStringList &workingLineTables()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const KindTables &k : kinds())
+            n << k.lines;
+        return n;
+    }();
+    return names;
+}
+
 const QList<Table> &tables()
 {
     static const QList<Table> t = buildTables();

@@ -32,6 +32,11 @@ struct Index {
 const QList<Table> &tables();
 const QList<Index> &indexes();
 
+// The six working line tables (pur, purth, sale, saleth, move, bad). Since
+// schema step 3 each also has the column `owner`: the workstation whose
+// document the line belongs to.
+const QStringList &workingLineTables();
+
 // The permission columns of usertable, in screen order.
 const QStringList &permissionColumns();
 

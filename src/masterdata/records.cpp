@@ -4,6 +4,8 @@
 #include "data/format.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "data/stocklog.h"
+#include "data/transaction.h"
 
 #include <initializer_list>
 #include <optional>
@@ -94,8 +96,37 @@ QVariant fromText(const QString &table, const QString &column, const QString &la
     return text;
 }
 
+namespace {
+
+// The stock figure among the values written to goods, if it is one of them.
+std::optional<double> stockWritten(const QString &table, const Values &values)
+{
+    if (knownTable(table).name != QLatin1String("goods"))
+        return std::nullopt;
+    for (const auto &[column, value] : values) {
+        if (column == QStringLiteral("仓库数量"))
+            return value.toDouble();
+    }
+    return std::nullopt;
+}
+
+QString codeWritten(const Values &values, const QString &otherwise)
+{
+    for (const auto &[column, value] : values) {
+        if (column == QStringLiteral("编号"))
+            return value.toString();
+    }
+    return otherwise;
+}
+
+const stocklog::Source kMaterialScreen = {QStringLiteral("材料资料")};
+
+} // namespace
+
 qint64 insert(const QString &table, const Values &values)
 {
+    const std::optional<double> stock = stockWritten(table, values);
+    Transaction t;
     QStringList columns;
     QStringList placeholders;
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -107,13 +138,31 @@ qint64 insert(const QString &table, const Values &values)
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bind(QStringLiteral("v%1").arg(i), values[i].second);
     q.exec();
-    return q.lastInsertId().toLongLong();
+    const qint64 id = q.lastInsertId().toLongLong();
+    if (stock)
+        stocklog::recordSet(codeWritten(values, {}), 0, *stock, kMaterialScreen);
+    t.commit();
+    return id;
 }
 
 void update(const QString &table, qint64 rowId, const Values &values)
 {
     if (values.isEmpty())
         return;
+    // A stock figure typed on the material screen is a change of stock, and
+    // the stock log says so.
+    const std::optional<double> stock = stockWritten(table, values);
+    Transaction t;
+    double before = 0;
+    QString code;
+    if (stock) {
+        Sql was(QStringLiteral("select 仓库数量, 编号 from goods where id = :id"));
+        was.bind(QStringLiteral("id"), rowId).exec();
+        if (was.next()) {
+            before = was.value(0).toDouble();
+            code = was.value(1).toString();
+        }
+    }
     QStringList sets;
     for (qsizetype i = 0; i < values.size(); ++i)
         sets << QStringLiteral("%1 = :v%2").arg(findColumn(table, values[i].first)->name).arg(i);
@@ -122,6 +171,9 @@ void update(const QString &table, qint64 rowId, const Values &values)
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bind(QStringLiteral("v%1").arg(i), values[i].second);
     q.bind(QStringLiteral("id"), rowId).exec();
+    if (stock)
+        stocklog::recordSet(codeWritten(values, code), before, *stock, kMaterialScreen);
+    t.commit();
 }
 
 void remove(const QString &table, qint64 rowId)

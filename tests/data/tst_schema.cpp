@@ -59,6 +59,8 @@ void TestSchema::everyTableHasItsColumns()
         QStringList expected = {QStringLiteral("id")};
         for (const schema::Column &c : t.columns)
             expected << c.name;
+        if (schema::workingLineTables().contains(t.name))
+            expected << QStringLiteral("owner");
         QCOMPARE(columnsOf(t.name), expected);
     }
 }
@@ -72,9 +74,9 @@ void TestSchema::tablesOfTheShop_data()
         << "编号 名称 仓库数量 型号 规格 分类 单位 进价 售价 会员价 批发价 库存上限 库存下限 厂家 "
            "拼音码 五笔码 备注 其它1 其它2 其它3 供应商 计划数量 金额 日期 仓库名称 商品编码 盘点数量 产地";
     QTest::newRow("pur") << "pur"
-        << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 供应商 仓库名称";
+        << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 供应商 仓库名称 owner";
     QTest::newRow("sale") << "sale"
-        << "编号 名称 型号 规格 数量 单位 售价 金额 折扣 单据编号 备注 供应商 客户 仓库名称 成本";
+        << "编号 名称 型号 规格 数量 单位 售价 金额 折扣 单据编号 备注 供应商 客户 仓库名称 成本 owner";
     QTest::newRow("moveD") << "moveD"
         << "编号 名称 型号 规格 数量 单位 进价 金额 折扣 单据编号 备注 调出仓库 调入仓库";
     QTest::newRow("saleM") << "saleM"
@@ -144,7 +146,7 @@ void TestSchema::linesCopyByName()
 {
     // Posting copies working lines into the detail table by column name.
     Sql(QStringLiteral("insert into sale (编号, 数量, 售价, 成本, 单据编号) values ('A', 2, 5, 6, 'XS1')")).exec();
-    const QStringList cols = columnsOf(QStringLiteral("sale")).mid(1);
+    const QStringList cols = columnsOf(QStringLiteral("saleD")).mid(1);
     Sql(QStringLiteral("insert into saleD (%1) select %1 from sale").arg(cols.join(QStringLiteral(", ")))).exec();
     QCOMPARE(Sql(QStringLiteral("select 成本 from saleD where 单据编号 = 'xs1'")).scalar().toDouble(), 6.0);
 }

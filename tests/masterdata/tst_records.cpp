@@ -38,6 +38,7 @@ private slots:
     void typedValues();
     void writeRows();
     void quickSearchAnywhere();
+    void stockTypedIsLogged();
     void staffSearchLooksAtAddress();
     void everyScreenListsItsTable();
 
@@ -116,6 +117,24 @@ void TestRecords::writeRows()
     QCOMPARE(Sql(QStringLiteral("select count(*) from cust")).scalar().toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(Error, records::insert("cust; drop table goods", {{"编号", "x"}}));
     QVERIFY_THROWS_EXCEPTION(Error, records::update("cust", 1, {{"名称 = 1, 编号", "x"}}));
+}
+
+void TestRecords::stockTypedIsLogged()
+{
+    const qint64 id = records::insert("goods", {{"编号", "M1"}, {"仓库数量", 5.0}});
+    records::update("goods", id, {{"名称", "铝板"}});          // no stock: no entry
+    records::update("goods", id, {{"仓库数量", 5.0}});         // unchanged: no entry
+    records::update("goods", id, {{"仓库数量", 12.5}});
+    Sql q(QStringLiteral("select 编号, 变动数量, 结存数量, 来源 from stocklog order by id"));
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toDouble(), 5.0);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("M1"));
+    QCOMPARE(q.value(1).toDouble(), 7.5);
+    QCOMPARE(q.value(2).toDouble(), 12.5);
+    QCOMPARE(q.value(3).toString(), QStringLiteral("材料资料"));
+    QVERIFY(!q.next());
 }
 
 void TestRecords::quickSearchAnywhere()
