@@ -140,6 +140,8 @@ void TestStartup::createsDatabaseBesideProgram()
         QStringList expected = {QStringLiteral("id")};
         for (const schema::Column &c : t.columns)
             expected << c.name;
+        if (schema::workingLineTables().contains(t.name))
+            expected << QStringLiteral("owner");
         QCOMPARE(columnsBySqliteTool(file, t.name), expected.join(QLatin1Char(' ')));
     }
     // A second start opens the same file and keeps its rows.
