@@ -9,6 +9,9 @@
 #include "masterdata/hykzl.h"
 #include "masterdata/jcscreens.h"
 #include "masterdata/spzl.h"
+#include "workorders/skloc.h"
+#include "workorders/zcdj.h"
+#include "workorders/zcloc.h"
 
 namespace mz {
 
@@ -33,6 +36,10 @@ void registerProgramScreens()
     add<masterdata::TygzlForm>("ygzlForm");
     add<masterdata::ThykzlForm>("hykzlForm");
     add<masterdata::TSpzlForm>("SpzlForm");
+    // Work orders and expenses.
+    add<workorders::TsklocForm>("sklocForm");
+    add<workorders::TzcdjForm>("zcdjForm");
+    add<workorders::TzclocForm>("zclocForm");
     // Administration.
     add<TAddczForm>("AddczForm");
     add<TePassForm>("ePassForm");

@@ -113,6 +113,31 @@ void documentsAndStockLog()
         Db::run(statement);
 }
 
+// The work order being entered and the expense lines not yet posted belong
+// to their workstation, as the document lines do. A confirmed work order's
+// number is unique; a receipt writes the order with its version, so it can
+// tell that another workstation changed the order since it was loaded; and
+// every receipt is kept in a history of its own (ywsk).
+void workOrdersAndReceipts()
+{
+    const Dialect &d = Db::dialect();
+    const QString text = d.columnType(ColumnType::Text);
+    for (const char *name : {"ywd", "zcdj"}) {
+        const QString table = QString::fromLatin1(name);
+        Db::run(QStringLiteral("alter table %1 add column owner %2 default ''").arg(table, text));
+        Db::run(QStringLiteral("create index ix_%1_owner on %1 (owner)").arg(table));
+    }
+    Db::run(QStringLiteral("alter table ywdM add column 版本 %1 default 0")
+                .arg(d.columnType(ColumnType::Long)));
+    Db::run(QStringLiteral("update ywdM set 版本 = 0"));
+    Db::run(QStringLiteral("drop index ix_ywdM_业务单号"));
+    Db::run(QStringLiteral("create unique index ux_ywdM_业务单号 on ywdM (业务单号)"));
+    Db::run(QStringLiteral("create table ywsk (%1, 业务单号 %2, 原收款金额 %3, 收款金额 %3, 欠款 %3, "
+                           "是否开发票 %2, 工号 %2, 日期 %2, 时间 %2)")
+                .arg(d.surrogateKey(), text, d.columnType(ColumnType::Currency)));
+    Db::run(QStringLiteral("create index ix_ywsk_业务单号 on ywsk (业务单号)"));
+}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
@@ -123,6 +148,9 @@ const QList<Migration> &schemaMigrations()
         {3, QStringLiteral("document lines per workstation, unique document numbers, stock log, "
                            "material lookup index"),
          documentsAndStockLog},
+        {4, QStringLiteral("work orders and expenses per workstation, unique work-order numbers, "
+                           "receipt history"),
+         workOrdersAndReceipts},
     };
     return steps;
 }

@@ -277,6 +277,35 @@ const Table *findTable(const QString &name)
     return nullptr;
 }
 
+const QList<Table> &addedColumns()
+{
+    static const QList<Table> added = [] {
+        QList<Table> a;
+        // Step 3: the workstation of each document line.
+        for (const QString &table : workingLineTables())
+            a << Table{table, {text("owner")}};
+        // Step 4: the workstation of the work order being entered and of
+        // the expense lines, and the version of a confirmed work order.
+        a << Table{"ywd", {text("owner")}} << Table{"zcdj", {text("owner")}}
+          << Table{"ywdM", {lng("版本")}};
+        return a;
+    }();
+    return added;
+}
+
+QStringList columnNames(const QString &table)
+{
+    QStringList names;
+    if (const Table *t = findTable(table))
+        for (const Column &c : t->columns)
+            names << c.name;
+    for (const Table &t : addedColumns())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            for (const Column &c : t.columns)
+                names << c.name;
+    return names;
+}
+
 int columnWidth(const QString &table, const QString &column)
 {
     const Table *t = findTable(table);

@@ -41,6 +41,13 @@ const QStringList &workingLineTables();
 const QStringList &permissionColumns();
 
 const Table *findTable(const QString &name);
+
+// The columns that later steps of the schema's history add to tables of
+// the first release (after that release's columns, in the order of the
+// steps), and the names of a table's columns in the latest version, `id`
+// left out.
+const QList<Table> &addedColumns();
+QStringList columnNames(const QString &table);
 // Width of a text(n) column, 0 when the column has no fixed width or is
 // not a text column; -1 when there is no such column.
 int columnWidth(const QString &table, const QString &column);

@@ -4,6 +4,7 @@
 #include "kit/keys.h"
 #include "kit/querymodel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
@@ -50,6 +51,13 @@ public:
             if (const GridColumn *column = m_grid->columnAt(index.column());
                 column && rightAligned(column->format))
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case Qt::ForegroundRole:
+            if (m_grid->m_rowTextColour) {
+                const QColor colour = m_grid->m_rowTextColour(GridRow(m_grid, index.row()));
+                if (colour.isValid())
+                    return colour;
+            }
             break;
         case Qt::BackgroundRole:
             if (m_grid->m_rowColour) {
@@ -224,6 +232,12 @@ void Grid::setRowColour(RowColour rule)
     viewport()->update();
 }
 
+void Grid::setRowTextColour(RowColour rule)
+{
+    m_rowTextColour = std::move(rule);
+    viewport()->update();
+}
+
 void Grid::mapFields()
 {
     m_columnOf.clear();
@@ -370,6 +384,19 @@ void Grid::updateFooter()
     }
     m_footer->update();
     emit footerChanged();
+}
+
+void Grid::commitEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget *editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 double Grid::footerSum(const QString &field) const

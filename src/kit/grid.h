@@ -76,6 +76,9 @@ public:
     using RowColour = std::function<QColor(const GridRow &)>;
     // An invalid colour leaves the row's usual background.
     void setRowColour(RowColour rule);
+    // The colour of a row's text (red for what is still owed); an invalid
+    // colour leaves the usual text colour.
+    void setRowTextColour(RowColour rule);
 
     // Title clicks sort (on by default).
     void setTitleSorting(bool on) { m_titleSorting = on; }
@@ -93,6 +96,10 @@ public:
     // Recomputes the footer; the grid does this itself when the model
     // changes.
     void updateFooter();
+
+    // Writes what an open cell editor holds and closes it, for a command
+    // that reads the rows while a cell is still being typed into.
+    void commitEditor();
 
     static QString formatted(const QVariant &value, DisplayFormat format);
 
@@ -127,6 +134,7 @@ private:
     GridModel *m_proxy;
     GridFooter *m_footer;
     RowColour m_rowColour;
+    RowColour m_rowTextColour;
     bool m_titleSorting = true;
     int m_sortSection = -1;
     bool m_sorting = false;

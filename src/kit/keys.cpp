@@ -23,6 +23,7 @@ const char *const kPrepared = "mzScreenKeys";
 const char *const kKeepEnter = "mzKeepEnter";
 const char *const kEnterTo = "mzEnterTo";
 const char *const kCommand = "mzCommand";
+const char *const kStayInRow = "mzStayInRow";
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -81,9 +82,12 @@ void moveToNextColumn(QTableView *table)
         return;
     int row = current.isValid() ? current.row() : 0;
     int visual = current.isValid() ? table->horizontalHeader()->visualIndex(current.column()) : -1;
-    for (;;) {
+    const bool stayInRow = table->property(kStayInRow).toBool();
+    for (int step = 0; step <= columns; ++step) {
         ++visual;
-        if (visual >= columns) {
+        if (visual >= columns && stayInRow) {
+            visual = 0;
+        } else if (visual >= columns) {
             if (row + 1 >= rows) {
                 if (model->canFetchMore({}))
                     model->fetchMore({});
@@ -258,6 +262,8 @@ void prepareScreen(QWidget *screen)
 }
 
 void keepEnter(QWidget *box) { box->setProperty(kKeepEnter, true); }
+
+void enterStaysInRow(QTableView *table) { table->setProperty(kStayInRow, true); }
 
 void enterMovesTo(QWidget *from, QWidget *to)
 {

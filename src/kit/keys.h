@@ -63,6 +63,11 @@ void installScreenKeys();
 // editor on the way. What Enter does in a table.
 void moveToNextColumn(QTableView *table);
 
+// Enter in the last column of `table` goes back to the first column of the
+// same row instead of on to the next row (a grid whose lines are added by
+// a command, not by walking off the end).
+void enterStaysInRow(QTableView *table);
+
 // Lets `box` handle Enter itself (e.g. a box whose Enter runs a search).
 void keepEnter(QWidget *box);
 

@@ -137,11 +137,7 @@ void TestStartup::createsDatabaseBesideProgram()
 
     // Every table with every column, as the sqlite3 tool sees the file.
     for (const schema::Table &t : schema::tables()) {
-        QStringList expected = {QStringLiteral("id")};
-        for (const schema::Column &c : t.columns)
-            expected << c.name;
-        if (schema::workingLineTables().contains(t.name))
-            expected << QStringLiteral("owner");
+        const QStringList expected = QStringList{QStringLiteral("id")} + schema::columnNames(t.name);
         QCOMPARE(columnsBySqliteTool(file, t.name), expected.join(QLatin1Char(' ')));
     }
     // A second start opens the same file and keeps its rows.

@@ -47,6 +47,7 @@ private slots:
     void failedMigrationLeavesVersion();
     void newerDatabaseRefused();
     void unitsWidenedByStepTwo();
+    void workOrderNumbersUnique();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -55,14 +56,12 @@ private:
 void TestSchema::everyTableHasItsColumns()
 {
     QCOMPARE(schemaVersion(), schemaMigrations().last().version);
-    for (const schema::Table &t : schema::tables()) {
-        QStringList expected = {QStringLiteral("id")};
-        for (const schema::Column &c : t.columns)
-            expected << c.name;
-        if (schema::workingLineTables().contains(t.name))
-            expected << QStringLiteral("owner");
-        QCOMPARE(columnsOf(t.name), expected);
-    }
+    for (const schema::Table &t : schema::tables())
+        QCOMPARE(columnsOf(t.name), QStringList{QStringLiteral("id")} + schema::columnNames(t.name));
+    QCOMPARE(schema::columnNames(QStringLiteral("pur")).last(), QStringLiteral("owner"));
+    QCOMPARE(schema::columnNames(QStringLiteral("ywd")).last(), QStringLiteral("owner"));
+    QCOMPARE(columnsOf(QStringLiteral("ywsk")),
+             QStringList({"id", "业务单号", "原收款金额", "收款金额", "欠款", "是否开发票", "工号", "日期", "时间"}));
 }
 
 // The column lists a reader finds in the shop's documentation.
@@ -221,6 +220,17 @@ void TestSchema::unitsWidenedByStepTwo()
         QCOMPARE(schema::columnWidth(QString::fromLatin1(table), QStringLiteral("单位")), 10);
     QVERIFY_THROWS_EXCEPTION(DbError, migrate(firstRelease));
     Db::close();
+}
+
+// Two confirmed work orders never share a number; a new one starts at
+// version 0 for its receipts.
+void TestSchema::workOrderNumbersUnique()
+{
+    Sql(QStringLiteral("insert into ywdM (业务单号) values ('2026031500001')")).exec();
+    QCOMPARE(Sql(QStringLiteral("select 版本 from ywdM")).scalar().toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, Sql(QStringLiteral("insert into ywdM (业务单号) values ('2026031500001')")).exec());
+    Sql(QStringLiteral("insert into ywdM (业务单号) values ('2026031500002')")).exec();
+    QCOMPARE(Sql(QStringLiteral("select count(*) from ywdM")).scalar().toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mz {
+class Sql;
+}
+
+// The rules of a business work order that do not need a screen: amounts,
+// the owed amount, the dates and the receipt texts, and the receipt and
+// commission query.
+namespace mz::workorder {
+
+// Quantity × unit price to one decimal, an exact half away from zero
+// (3 × 2.25 = 6.8).
+double lineAmount(double quantity, double unitPrice);
+// The sum of the line amounts there are, to one decimal.
+double total(const QList<double> &lineAmounts);
+
+// 欠款: the total less what was received and the deposit, each counted
+// only when it is filled in.
+double owed(double total, std::optional<double> received, std::optional<double> deposit);
+
+// 2009年09月16日.
+QString chineseDate(const QDate &date);
+
+// The digit text a receipt places in its boxes 万 千 百 十 元 角: "￥" and the
+// amount to one decimal without its point (1234.5 -> ￥12345, 80 -> ￥800),
+// at most 15 digits.
+QString receiptDigits(double amount);
+
+// Conditions of the receipt and commission query; empty ones are left out
+// (the dates only apply when both are given, as "yyyy-MM-dd").
+struct Conditions {
+    QString from;
+    QString to;
+    QString customer;
+    QString taker; // 接单员
+    QString maker; // 制作人
+};
+
+// Every column of the register but the picture, with 接单提成 and 制作提成
+// computed as (收款金额 + 定金) × rate / 100 (an empty amount or rate counts
+// as 0), newest first; only orders that still owe money when owingOnly.
+void commissionQuery(Sql &q, const Conditions &conditions, bool owingOnly);
+
+// The register's columns that a query shows (all but 附图 and the two
+// commissions, which are computed).
+const QStringList &shownColumns();
+
+} // namespace mz::workorder
