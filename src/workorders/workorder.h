@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -51,5 +55,48 @@ void commissionQuery(Sql &q, const Conditions &conditions, bool owingOnly);
 // The register's columns that a query shows (all but 附图 and the two
 // commissions, which are computed).
 const QStringList &shownColumns();
+
+// The work order being entered: this workstation's one row of `ywd`.
+using Values = QList<QPair<QString, QVariant>>; // column -> value
+
+// The columns of the row on screen (every column of ywd but the number
+// and the workstation's own).
+const QStringList &orderColumns();
+
+// Deletes what this workstation left in `ywd` and starts a new empty row
+// dated `day`; gives its id.
+qint64 startOrder(const QDate &day);
+// Writes the boxes' values into this workstation's row.
+void saveOrder(qint64 id, const Values &values);
+// Registers the row: copies it into `ywdM` under the final number, taken
+// inside the same transaction, and deletes it from `ywd`. Gives the number.
+// Throws mz::Error when this workstation has no such row.
+QString confirm(qint64 id);
+// The company name printed on receipts and sheets.
+QString companyName();
+
+// A registered work order as the receipt screen loads it: every column of
+// `ywdM` and its version.
+struct Registered {
+    QHash<QString, QVariant> values;
+    qint64 version = 0;
+};
+std::optional<Registered> findOrder(const QString &number);
+// The numbers of the orders that still owe money.
+QStringList owingNumbers();
+
+enum class ReceiptResult { Saved, Changed };
+// Saves a receipt on the order loaded at `version`: 收款金额, 欠款 and
+// 是否开发票, and one row of the receipt history, in one transaction.
+// Changed, writing nothing, when the order was changed (or removed) since
+// it was loaded.
+ReceiptResult saveReceipt(const QString &number, qint64 version, std::optional<double> received,
+                          double owed, const QString &invoiced);
+
+struct Receipt {
+    QString date, time, operatorId, invoiced;
+    QVariant before, after, owed;
+};
+QList<Receipt> receiptsOf(const QString &number);
 
 } // namespace mz::workorder
