@@ -10,6 +10,7 @@
 #include "masterdata/jcscreens.h"
 #include "masterdata/spzl.h"
 #include "workorders/skloc.h"
+#include "workorders/ywd.h"
 #include "workorders/zcdj.h"
 #include "workorders/zcloc.h"
 
@@ -37,6 +38,7 @@ void registerProgramScreens()
     add<masterdata::ThykzlForm>("hykzlForm");
     add<masterdata::TSpzlForm>("SpzlForm");
     // Work orders and expenses.
+    add<workorders::TywdForm>("ywdForm");
     add<workorders::TsklocForm>("sklocForm");
     add<workorders::TzcdjForm>("zcdjForm");
     add<workorders::TzclocForm>("zclocForm");

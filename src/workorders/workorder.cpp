@@ -117,7 +117,8 @@ void saveOrder(qint64 id, const Values &values)
         return;
     QStringList sets;
     for (const auto &v : values) {
-        if (!orderColumns().contains(v.first))
+        // The number shown is provisional: confirming writes the final one.
+        if (!orderColumns().contains(v.first) && v.first != QStringLiteral("业务单号"))
             throw Error(QStringLiteral("没有这一列: %1").arg(v.first));
         sets << QStringLiteral("%1 = :v%2").arg(v.first).arg(sets.size());
     }
