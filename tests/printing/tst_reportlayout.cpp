@@ -302,9 +302,9 @@ void TestReportLayout::receiptKeepsFixedPositions()
     QCOMPARE(gsmc->rect.topLeft(), QPointF(origin, origin));
     const Item *zje = page.find(QStringLiteral("zje"));
     QCOMPARE(zje->text, QStringLiteral("￥1382.00"));
-    QCOMPARE(zje->rect, QRectF(origin + 470, origin + 192, 285.91, 22));
-    QCOMPARE(page.find(QStringLiteral("kh"))->text, QStringLiteral("今收到：星光超市"));
-    QCOMPARE(page.find(QStringLiteral("rq"))->text, QStringLiteral("日期：2026年03月15日"));
+    QCOMPARE(zje->rect, QRectF(origin + 485, origin + 162, 270.9, 24));
+    QCOMPARE(page.find(QStringLiteral("kh"))->text, QStringLiteral("客户名称：星光超市"));
+    QCOMPARE(page.find(QStringLiteral("rq"))->text, QStringLiteral("2026年03月15日"));
     QCOMPARE(page.find(QStringLiteral("dj2"))->text, QStringLiteral("45.5"));
     // Empty third line: hidden zeros and no text, but its boxes are drawn.
     QCOMPARE(page.find(QStringLiteral("xm3"))->text, QString());

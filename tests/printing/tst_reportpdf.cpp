@@ -220,7 +220,7 @@ void TestReportPdf::toolRendersSampleTemplates()
                  QStringLiteral("zje=￥1382.00"), QStringLiteral("--set"), QStringLiteral("dxje=人民币壹仟叁佰捌拾贰元整")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     text = pdfText(receipt);
-    for (const QString &expected : {QStringLiteral("收 款 收 据"), QStringLiteral("今收到：星光超市"),
+    for (const QString &expected : {QStringLiteral("收 款 收 据"), QStringLiteral("客户名称：星光超市"),
                                     QStringLiteral("写真海报"), QStringLiteral("1382.00"),
                                     QStringLiteral("壹仟叁佰捌拾贰元整"), QStringLiteral("经手人：李明")})
         QVERIFY2(hasText(text, expected),
