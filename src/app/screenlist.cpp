@@ -9,6 +9,7 @@
 #include "masterdata/hykzl.h"
 #include "masterdata/jcscreens.h"
 #include "masterdata/spzl.h"
+#include "workorders/sk.h"
 #include "workorders/skloc.h"
 #include "workorders/ywd.h"
 #include "workorders/zcdj.h"
@@ -39,6 +40,7 @@ void registerProgramScreens()
     add<masterdata::TSpzlForm>("SpzlForm");
     // Work orders and expenses.
     add<workorders::TywdForm>("ywdForm");
+    add<workorders::TskForm>("skForm");
     add<workorders::TsklocForm>("sklocForm");
     add<workorders::TzcdjForm>("zcdjForm");
     add<workorders::TzclocForm>("zclocForm");
