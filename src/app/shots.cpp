@@ -145,6 +145,45 @@ void seedMasterData()
     mz::Sql(QStringLiteral("update mbcount set 换算金额 = 10")).exec();
 }
 
+// Registered work orders: two still owe money, one is paid.
+void seedWorkOrders()
+{
+    struct Order {
+        const char *number, *date, *customer, *item1, *item2, *taker, *maker;
+        double total, received, deposit, takerRate, makerRate;
+    };
+    const Order orders[] = {
+        {"2026031000001", "2026-03-10", "东方大酒店有限公司", "门头灯箱", "写真海报", "赵师傅", "赵师傅", 1380, 0, 300, 2, 5},
+        {"2026031100001", "2026-03-11", "福满楼餐饮", "不锈钢字", "", "赵师傅", "赵师傅", 960, 960, 0, 2, 5},
+        {"2026031200001", "2026-03-12", "东方大酒店有限公司", "亚克力标牌", "", "赵师傅", "赵师傅", 450, 100, 50, 2, 5}};
+    for (const Order &o : orders) {
+        mz::Sql(QStringLiteral("insert into ywdM (业务单号, 日期, 中文日期, 客户名称, 客户电话, 项目名称1, 数量1, 单位1, 单价1, 金额1, "
+                               "项目名称2, 制作金额, 收款金额, 定金, 欠款, 接单员, 制作人, 经手人, 接单比例, 制作比例, 版本) "
+                               "values (:n, :d, :cd, :c, '13812345678', :x1, 1, '个', :t, :t, :x2, :t, :r, :dep, :o, :jd, :zz, :zz, "
+                               ":jb, :zb, 0)"))
+            .bind("n", QString::fromUtf8(o.number)).bind("d", QString::fromUtf8(o.date))
+            .bind("cd", QDate::fromString(QString::fromUtf8(o.date), Qt::ISODate).toString(QStringLiteral("yyyy年MM月dd日")))
+            .bind("c", QString::fromUtf8(o.customer)).bind("x1", QString::fromUtf8(o.item1))
+            .bind("x2", QString::fromUtf8(o.item2)).bind("t", o.total).bind("r", o.received)
+            .bind("dep", o.deposit).bind("o", o.total - o.received - o.deposit)
+            .bind("jd", QString::fromUtf8(o.taker)).bind("zz", QString::fromUtf8(o.maker))
+            .bind("jb", o.takerRate).bind("zb", o.makerRate)
+            .exec();
+    }
+    mz::records::insert(QStringLiteral("goodsdw"), {{"单位", "个"}});
+    mz::records::insert(QStringLiteral("goodsdw"), {{"单位", "平方米"}});
+}
+
+// Types into a box and leaves it with Enter, as the operator does.
+void enter(QWidget *window, const QString &box, const QString &text)
+{
+    if (auto *edit = window->findChild<QLineEdit *>(box)) {
+        edit->setFocus();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+}
+
 // One screen of the tour: how it is opened from the main window, what is
 // done and saved once it is up (then `next` is called), and how it closes.
 struct Stop {
@@ -267,6 +306,40 @@ void screenShots(QWidget *main, std::function<void()> then)
                           press(w, Qt::Key_F7);
                       });
                   }};
+    // A work order filled in, a receipt with its order, the commission
+    // query with the owing orders in red, and the expenses.
+    seedWorkOrders();
+    stops << Stop{QStringLiteral("ywdForm"), byAction(QStringLiteral("keyF8")),
+                  grabAndClose(QStringLiteral("work-order.png"), false, [](QWidget *w) {
+                      type(w, QStringLiteral("khedit"), QStringLiteral("东方大酒店有限公司"));
+                      type(w, QStringLiteral("dhedit"), QStringLiteral("13812345678"));
+                      type(w, QStringLiteral("jdedit"), QStringLiteral("赵师傅"));
+                      type(w, QStringLiteral("zzedit"), QStringLiteral("赵师傅"));
+                      type(w, QStringLiteral("jsedit"), QStringLiteral("李明"));
+                      type(w, QStringLiteral("项目名称1"), QStringLiteral("门头灯箱"));
+                      type(w, QStringLiteral("内容1"), QStringLiteral("东方大酒店 发光字"));
+                      type(w, QStringLiteral("规格1"), QStringLiteral("6米×1.2米"));
+                      type(w, QStringLiteral("要求1"), QStringLiteral("LED 白光，含安装"));
+                      enter(w, QStringLiteral("sl1"), QStringLiteral("1"));
+                      enter(w, QStringLiteral("dj1"), QStringLiteral("1200"));
+                      type(w, QStringLiteral("xm2"), QStringLiteral("写真海报"));
+                      enter(w, QStringLiteral("sl2"), QStringLiteral("3"));
+                      enter(w, QStringLiteral("dj2"), QStringLiteral("2.25"));
+                      type(w, QStringLiteral("bz"), QStringLiteral("周五前完成"));
+                      enter(w, QStringLiteral("djje"), QStringLiteral("300"));
+                  })};
+    stops << Stop{QStringLiteral("skForm"), byAction(QStringLiteral("keyF9")),
+                  grabAndClose(QStringLiteral("receipt.png"), false, [](QWidget *w) {
+                      type(w, QStringLiteral("YWDH"), QStringLiteral("2026031000001"));
+                      enter(w, QStringLiteral("skje"), QStringLiteral("500"));
+                  })};
+    stops << Stop{QStringLiteral("sklocForm"), byAction(QStringLiteral("mi_sklocForm")),
+                  grabAndClose(QStringLiteral("commissions.png"), true)};
+    stops << Stop{QStringLiteral("zcdjForm"), byAction(QStringLiteral("mi_zcdjForm")),
+                  grabAndClose(QStringLiteral("expenses.png"), false, [](QWidget *w) {
+                      if (auto *add = w->findChild<QPushButton *>(QStringLiteral("BitBtn2")))
+                          add->click();
+                  })};
     stops << Stop{QStringLiteral("userqxForm"), byAction(QStringLiteral("mi_userqxForm")),
                   grabAndClose(QStringLiteral("permissions.png"))};
     stops << Stop{QStringLiteral("ePassForm"), byAction(QStringLiteral("keyF11")),
