@@ -301,6 +301,8 @@ void TestYwd::printsCarryTheirTexts()
     QCOMPARE(printed(sp, QStringLiteral("gsmc")), QStringLiteral("墨舟广告"));
     QCOMPARE(printed(sp, QStringLiteral("kh")), QStringLiteral("东方酒店"));
     QCOMPARE(printed(sp, QStringLiteral("zzje")), QStringLiteral("1314.50"));
+    QCOMPARE(printed(sp, QStringLiteral("je3")), QString()); // an empty item prints no amount
+    QCOMPARE(printed(dp, QStringLiteral("je3")), QString());
     // Printing keeps the order open in ywd.
     QCOMPARE(count(QStringLiteral("ywd")), 1);
     QCOMPARE(count(QStringLiteral("ywdM")), 0);
