@@ -48,6 +48,7 @@ TextStyle textStyle(const ReportObject &o)
     s.ascent = o.ascent;
     s.lineSpacing = o.lineSpacing;
     s.html = o.html;
+    s.clipped = o.clipped;
     return s;
 }
 
@@ -1227,6 +1228,7 @@ private:
             item.lineHeight = o.lineHeight;
             item.ascent = o.ascent;
             item.html = o.html;
+            item.clipped = o.clipped;
             if (o.autoWidth) {
                 // The box takes the width of its longest line; the side
                 // the text is aligned to stays where it was designed.

@@ -40,6 +40,7 @@ struct Item {
     double lineHeight = 0;
     double ascent = 0;
     bool html = false;
+    bool clipped = true;
     int rotation = 0;
     Frame frame;
     QColor fill;

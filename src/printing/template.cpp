@@ -233,6 +233,7 @@ void readMemo(ReportObject &o, const Attrs &a)
     o.charSpacing = bounded(a, QStringLiteral("CharSpacing"), 0, -1000, 1000);
     o.lineSpacing = bounded(a, QStringLiteral("LineSpacing"), 2, -100, 1000);
     o.html = flag(a, QStringLiteral("AllowHTMLTags"), false);
+    o.clipped = flag(a, QStringLiteral("Clipped"), true);
     o.dataSet = text(a, QStringLiteral("DataSet"));
     if (o.dataSet.isEmpty())
         o.dataSet = text(a, QStringLiteral("DataSetName"));

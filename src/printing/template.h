@@ -92,6 +92,7 @@ struct ReportObject {
     double lineHeight = 0;   // of the designed font, pixels
     double ascent = 0;
     bool html = false;       // AllowHTMLTags
+    bool clipped = true;     // Clipped: a line wider than the memo is cut at its sides
     int rotation = 0; // degrees, 0 to 359
 
     Frame frame;

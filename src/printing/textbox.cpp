@@ -151,6 +151,7 @@ TextStyle textStyle(const Item &item)
     s.ascent = item.ascent;
     s.lineSpacing = item.lineSpacing;
     s.html = item.html;
+    s.clipped = item.clipped;
     return s;
 }
 
@@ -222,6 +223,7 @@ void TextBox::place(const QRectF &box)
     const double pitch = m_lineHeight + m_style.lineSpacing;
     const bool justify = m_style.align & Qt::AlignJustify;
     m_shown = 0;
+    m_clip = QRectF();
     for (int i = 0; i < n; ++i) {
         QTextLine line = m_layout.lineAt(i);
         const double baseline = y + i * pitch + m_ascent;
@@ -237,6 +239,10 @@ void TextBox::place(const QRectF &box)
         }
         line.setPosition(QPointF(x, baseline - line.ascent()));
         ++m_shown;
+        // Cut at the box's sides only: a line is never cut through its
+        // height, even in a box lower than the font.
+        if (m_style.clipped && line.naturalTextWidth() > inner.width() + 0.5)
+            m_clip = QRectF(box.left(), box.top() - 1e4, box.width(), box.height() + 2e4);
     }
 }
 
@@ -244,8 +250,14 @@ void TextBox::draw(QPainter &painter) const
 {
     painter.setFont(m_style.font);
     painter.setPen(m_style.color);
+    if (!m_clip.isNull()) {
+        painter.save();
+        painter.setClipRect(m_clip, Qt::IntersectClip);
+    }
     for (int i = 0; i < m_shown; ++i)
         m_layout.lineAt(i).draw(&painter, QPointF(0, 0));
+    if (!m_clip.isNull())
+        painter.restore();
 }
 
 std::vector<QRectF> TextBox::glyphBoxes() const
@@ -258,9 +270,11 @@ std::vector<QRectF> TextBox::glyphBoxes() const
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
-                const QRectF ink = font.pathForGlyph(glyphs[g]).boundingRect();
+                QRectF ink = font.pathForGlyph(glyphs[g]).boundingRect().translated(positions[g]);
+                if (!m_clip.isNull())
+                    ink = ink.intersected(m_clip);
                 if (!ink.isEmpty())
-                    out.push_back(ink.translated(positions[g]));
+                    out.push_back(ink);
             }
         }
     }

@@ -29,6 +29,7 @@ struct TextStyle {
     double ascent = 0;     // baseline below the line's top; 0: the font's own
     double lineSpacing = 0;
     bool html = false;     // <b> <i> <u> <s> <font color=..> <br> in the text
+    bool clipped = true;   // a line wider than the box is cut at its sides
 };
 
 class TextBox {
@@ -54,6 +55,7 @@ private:
     double m_lineHeight = 0;
     double m_ascent = 0;
     int m_shown = 0;
+    QRectF m_clip; // set when a shown line is wider than the box
 };
 
 // Text without its HTML tags, and the formats they give (for tests and

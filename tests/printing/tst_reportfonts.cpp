@@ -44,6 +44,8 @@ private slots:
     void memosSizedForTheirFontHoldTheText_data();
     void memosSizedForTheirFontHoldTheText();
     void linesFollowTheDesignedPitch();
+    void overflowingLineKeepsItsStart_data();
+    void overflowingLineKeepsItsStart();
 };
 
 void TestReportFonts::namesMapToMetricFonts_data()
@@ -203,6 +205,38 @@ void TestReportFonts::linesFollowTheDesignedPitch()
 
     // Arial lines of 14.5 px and 2 px spacing: the third baseline is below 30 px.
     QCOMPARE(boxOf("cut")->shownLines(), 2);
+}
+
+// A right-aligned line too wide for its box starts at the box's left edge
+// and is cut at the right one, unless the memo says Clipped="False".
+void TestReportFonts::overflowingLineKeepsItsStart_data()
+{
+    QTest::addColumn<bool>("clipped");
+    QTest::newRow("clipped") << true;
+    QTest::newRow("not clipped") << false;
+}
+
+void TestReportFonts::overflowingLineKeepsItsStart()
+{
+    QFETCH(bool, clipped);
+    Report report = fromXml(QStringLiteral("<TfrxMemoView Name=\"m\" Left=\"10\" Top=\"0\" Width=\"60\" Height=\"18\" "
+                                           "Font.Name=\"Arial\" Font.Height=\"-13\" HAlign=\"haRight\" WordWrap=\"False\" "
+                                           "Clipped=\"%1\" Text=\"Wxyz 1234567890\"/>")
+                                .arg(clipped ? "True" : "False"));
+    const Layout layout = report.layout();
+    const Item *item = layout.pages[0].find(QStringLiteral("m"));
+    TextBox box(item->text, textStyle(*item), item->rect.width());
+    box.place(item->rect);
+    double left = 1e9, right = -1e9;
+    for (const QRectF &g : box.glyphBoxes()) {
+        left = std::min(left, g.left());
+        right = std::max(right, g.right());
+    }
+    QVERIFY(left >= item->rect.left() + 2 && left < item->rect.left() + 4); // the W, at the gap
+    if (clipped)
+        QVERIFY(right <= item->rect.right() + 0.01);
+    else
+        QVERIFY(right > item->rect.right() + 30);
 }
 
 QTEST_MAIN(TestReportFonts)

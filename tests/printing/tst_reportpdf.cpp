@@ -70,6 +70,8 @@ Run runTool(const QStringList &args)
     return r;
 }
 
+QString fixture(const char *name) { return QStringLiteral(MZ_FIXTURES_DIR "/") + QString::fromUtf8(name); }
+
 QString templ(const char *name) { return QStringLiteral(MZ_TEMPLATES_DIR "/") + QLatin1String(name); }
 
 } // namespace
@@ -225,6 +227,18 @@ void TestReportPdf::toolRendersSampleTemplates()
                                     QStringLiteral("壹仟叁佰捌拾贰元整"), QStringLiteral("经手人：李明")})
         QVERIFY2(hasText(text, expected),
                  qPrintable(expected + QStringLiteral(" not in:\n") + text));
+
+    // Customers and their orders, tied by the link given on the command line.
+    const QString linked = m_dir.filePath(QStringLiteral("linked.pdf"));
+    r = runTool({fixture("linked.fr3"), QStringLiteral("-o"), linked, QStringLiteral("--dataset"),
+                 QStringLiteral("customers=") + fixture("customers.csv"), QStringLiteral("--dataset"),
+                 QStringLiteral("orders=") + fixture("orders.csv"), QStringLiteral("--link"),
+                 QStringLiteral("orders.客户=customers.名称")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    text = pdfText(linked).remove(blanks);
+    QCOMPARE(text, QStringLiteral("K01东方酒店D0022026-03-02订单1张K02星光超市D0012026-03-01订单1张K03城北药店"));
 }
 
 void TestReportPdf::toolRefusesBadInput_data()
@@ -238,6 +252,8 @@ void TestReportPdf::toolRefusesBadInput_data()
     QTest::newRow("bad dataset option") << QStringList{templ("dysp.fr3"), "-o", out, "--dataset", "spbdst"} << 2 << "名称=值";
     QTest::newRow("missing dataset file")
         << QStringList{templ("dysp.fr3"), "-o", out, "--dataset", "spbdst=/no/such/rows.csv"} << 1 << "rows.csv";
+    QTest::newRow("bad link") << QStringList{templ("dysp.fr3"), "-o", out, "--link", "orders.客户"} << 2
+                              << "明细数据集.字段=主数据集.字段";
     QTest::newRow("missing template") << QStringList{"/no/such/x.fr3", "-o", out} << 1 << "“x.fr3”";
     QTest::newRow("template nested too deep")
         << QStringList{MZ_TEST_DATA_DIR "/paren_5000.fr3", "-o", out} << 1 << "“paren_5000.fr3”失败：表达式嵌套超过 256 层";
