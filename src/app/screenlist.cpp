@@ -5,6 +5,12 @@
 #include "admin/sys.h"
 #include "admin/userqx.h"
 #include "admin/ver.h"
+#include "documents/rkth.h"
+#include "documents/spbf.h"
+#include "documents/spdb.h"
+#include "documents/sprk.h"
+#include "documents/spxs.h"
+#include "documents/xsth.h"
 #include "kit/screens.h"
 #include "masterdata/hykzl.h"
 #include "masterdata/jcscreens.h"
@@ -29,6 +35,13 @@ void add(const char *name)
 
 void registerProgramScreens()
 {
+    // Material documents.
+    add<documents::Tsprkform>("sprkform");
+    add<documents::Trkthform>("rkthform");
+    add<documents::Tspxsform>("spxsform");
+    add<documents::Txsthform>("xsthform");
+    add<documents::TSpdbForm>("SpdbForm");
+    add<documents::TspbfForm>("spbfForm");
     // Master data.
     add<masterdata::TSplbForm>("SplbForm");
     add<masterdata::TSpdwForm>("SpdwForm");
