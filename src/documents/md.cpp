@@ -428,22 +428,32 @@ QList<QPair<QString, QString>> Tmdform::printTexts() const
             {QStringLiteral("rq"), m_date->text()}};
 }
 
+report::ReportPrint Tmdform::documentPrint() const
+{
+    settings::Company company;
+    try {
+        company = settings::load();
+    } catch (const Error &) {
+        // A document without the shop's details still prints.
+    }
+    Sql lines(QStringLiteral("select * from %1 where owner = :w order by id").arg(m_kind->lines));
+    lines.bind("w", owner()).exec();
+    report::ReportPrint print(m_kind->templateFile);
+    print.dataset(m_kind->dataset, lines);
+    for (const auto &[object, text] : printTexts())
+        print.text(object, text);
+    print.text(QStringLiteral("csmc"), company.name)
+        .text(QStringLiteral("rem"), company.remarks)
+        .text(QStringLiteral("dz"), company.address)
+        .text(QStringLiteral("dh"), company.telephone)
+        .text(QStringLiteral("fax"), company.fax);
+    return print;
+}
+
 void Tmdform::printPreview()
 {
     try {
-        const settings::Company company = settings::load();
-        Sql lines(QStringLiteral("select * from %1 where owner = :w order by id").arg(m_kind->lines));
-        lines.bind("w", owner()).exec();
-        report::ReportPrint print(m_kind->templateFile);
-        print.dataset(m_kind->dataset, lines);
-        for (const auto &[object, text] : printTexts())
-            print.text(object, text);
-        print.text(QStringLiteral("csmc"), company.name)
-            .text(QStringLiteral("rem"), company.remarks)
-            .text(QStringLiteral("dz"), company.address)
-            .text(QStringLiteral("dh"), company.telephone)
-            .text(QStringLiteral("fax"), company.fax);
-        print.preview(this);
+        documentPrint().preview(this);
     } catch (const Error &e) {
         msg::error(e.message(), this);
     }

@@ -2,6 +2,7 @@
 
 #include "documents/kinds.h"
 #include "documents/posting.h"
+#include "printing/reportprint.h"
 
 #include <QDialog>
 
@@ -44,6 +45,8 @@ public:
     void pickMaterial();    // F10
     void deleteLine();      // F4
     void printPreview();    // F5
+    // The kind's print of the lines entered, with the header's texts.
+    report::ReportPrint documentPrint() const;
     void postDocument();    // PgDn
     void askToClose();      // Esc
 

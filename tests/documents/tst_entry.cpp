@@ -23,6 +23,9 @@
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,6 +148,8 @@ private slots:
     void quotationReferenceMode();
     void reworkLoadsIssue();
     void mainWindowEntries();
+    void printShowsTheDocument_data();
+    void printShowsTheDocument();
 
 private:
     void open(Kind kind)
@@ -694,6 +699,43 @@ void TestEntry::mainWindowEntries()
         QVERIFY2(screen, qPrintable(k.screen));
         QCOMPARE(&screen->kind(), &k);
     }
+}
+
+void TestEntry::printShowsTheDocument_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("purchase") << Kind::Purchase << "材 料 采 购 单";
+    QTest::newRow("purchase return") << Kind::PurchaseReturn << "采 购 退 货 单";
+    QTest::newRow("rework return") << Kind::ReworkReturn << "退 货 返 工 单";
+    QTest::newRow("transfer") << Kind::Transfer << "材 料 调 拨 单";
+    QTest::newRow("scrap") << Kind::Scrap << "材 料 报 废 单";
+}
+
+void TestEntry::printShowsTheDocument()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, title);
+    Sql("update SysSet set 公司名称 = '墨舟广告', 电话 = '0571-8888', 地址 = '文一路 8 号'").exec();
+    open(kind);
+    box("gys")->setText(kind == Kind::Transfer ? "二号库" : "甲供应商");
+    enterLine("01", "3", "2.5");
+    enterLine("101", "2", "4");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("doc.pdf");
+    QVERIFY(m_screen->documentPrint().pdf(pdf, m_screen.get()));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &expected : {title, QString("墨舟广告"), QString("0571-8888"), QString("亚克力板"),
+                                    QString("不锈钢字"), QString("15.50"), QString("一号库")})
+        QVERIFY2(page.contains(expected), qPrintable(expected + " not in:\n" + page));
+    if (kind != Kind::ReworkReturn)
+        QVERIFY(page.contains(box("rkbh")->text()));
+    QCOMPARE(page.contains("甲供应商"), kind != Kind::Scrap && kind != Kind::Transfer);
+    if (qEnvironmentVariableIsSet("MZ_KEEP_PRINTS"))
+        QFile::copy(pdf, qEnvironmentVariable("MZ_KEEP_PRINTS") + "/" + info(kind).templateFile + ".pdf");
 }
 
 QTEST_MAIN(TestEntry)
