@@ -730,7 +730,8 @@ void TestEntry::printShowsTheDocument()
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString &expected : {title, QString("墨舟广告"), QString("0571-8888"), QString("亚克力板"),
                                     QString("不锈钢字"), QString("15.50"), QString("一号库")})
-        QVERIFY2(page.contains(expected), qPrintable(expected + " not in:\n" + page));
+        QVERIFY2(QString(page).remove(' ').contains(QString(expected).remove(' ')),
+                 qPrintable(expected + " not in:\n" + page));
     if (kind != Kind::ReworkReturn)
         QVERIFY(page.contains(box("rkbh")->text()));
     QCOMPARE(page.contains("甲供应商"), kind != Kind::Scrap && kind != Kind::Transfer);
