@@ -6,6 +6,7 @@
 #include "data/format.h"
 #include "data/sql.h"
 #include "documents/numbering.h"
+#include "documents/quotation.h"
 #include "kit/datebox.h"
 #include "kit/dropdown.h"
 #include "kit/form.h"
@@ -207,7 +208,7 @@ TywdForm::TywdForm(QWidget *parent) : QDialog(parent)
         {{QStringLiteral("zzdbtn"), QStringLiteral("打印业务制作单&P"), {}, [this] { printSheet(); }},
          {QStringLiteral("BitBtn2"), QStringLiteral("打印收款收据&S"), {}, [this] { printPaymentReceipt(); }},
          {QStringLiteral("BitBtn1"), QStringLiteral("打印定金收据&D"), {}, [this] { printDepositReceipt(); }},
-         {QStringLiteral("BitBtn6"), QStringLiteral("报价参考&B"), {}, [this] { msg::info(screens::kNotAvailable, this); }},
+         {QStringLiteral("BitBtn6"), QStringLiteral("报价参考&B"), {}, [this] { documents::openQuotationReference(this); }},
          {QStringLiteral("BitBtn3"), QStringLiteral("确认下单 &T"), {}, [this] { confirmOrder(); }},
          {QStringLiteral("BitBtn7"), QStringLiteral("取消下单 &C"), {}, [this] { cancelOrder(); }},
          {QStringLiteral("BitBtn4"), QStringLiteral("关闭 &X"), QKeySequence(Qt::Key_Escape), [this] { reject(); }}},

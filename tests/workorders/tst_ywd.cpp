@@ -1,8 +1,10 @@
 #include "data/sql.h"
+#include "documents/spxs.h"
 #include "kit/datebox.h"
 #include "kit/dropdown.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "kit/screens.h"
 #include "printing/reportprint.h"
 #include "session/workstation.h"
 #include "support/testdb.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +77,7 @@ private slots:
     void picksCopyNamesPhoneAndRates();
     void printsCarryTheirTexts();
     void pictureImport();
+    void quotationReferenceOpensTheIssueScreen();
 
 private:
     QLineEdit *box(const QString &name) { return m_screen->findChild<QLineEdit *>(name); }
@@ -348,4 +352,28 @@ void TestYwd::pictureImport()
 }
 
 QTEST_MAIN(TestYwd)
+// "报价参考&B" opens the production-issue screen in its quotation mode and
+// comes back to the order unchanged.
+void TestYwd::quotationReferenceOpensTheIssueScreen()
+{
+    screens::add(QStringLiteral("spxsform"), [](QWidget *parent) { return new documents::Tspxsform(parent); });
+    type(QStringLiteral("sl1"), QStringLiteral("3"));
+    const auto before = m_messages->messages().size();
+    QString seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&seen, &poll] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->objectName() == QStringLiteral("spxsform") && w->isVisible()) {
+            poll.stop();
+            seen = w->windowTitle();
+            static_cast<QDialog *>(w)->done(QDialog::Rejected);
+        }
+    });
+    poll.start(10);
+    click(QStringLiteral("BitBtn6"));
+    QCOMPARE(seen, QStringLiteral("业务接单报价参考"));
+    QCOMPARE(box(QStringLiteral("sl1"))->text(), QStringLiteral("3"));
+    QCOMPARE(m_messages->messages().size(), before);
+}
+
 #include "tst_ywd.moc"
