@@ -10,7 +10,7 @@ namespace mz {
 bool openProgramDatabase(const QString &path)
 {
     try {
-        Db::openSqlite(path);
+        Db::open(path);
         migrate();
         return true;
     } catch (const DbError &e) {

@@ -1,6 +1,8 @@
 #include "data/database.h"
 
 #include "data/error.h"
+#include "data/postgres.h"
+#include "data/server.h"
 #include "data/statement.h"
 
 #include <QDir>
@@ -49,11 +51,7 @@ State &state()
     return s;
 }
 
-QString errorText(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
+QString errorText(const QSqlError &error) { return databaseText(error); }
 
 bool sqliteReadOnly(const QSqlDatabase &db)
 {
@@ -155,9 +153,88 @@ void Db::openSqlite(const QString &path, const Options &options)
     }
 }
 
+void Db::openPostgres(const QString &text, const Options &options)
+{
+    close();
+    ServerAddress address;
+    QString invalid;
+    if (!ServerAddress::parse(text, &address, &invalid))
+        throw DbError(invalid);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kConnection);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnection);
+            throw DbError(QStringLiteral("无法连接%1：本机缺少 Qt 的 PostgreSQL 驱动（libqt6sql6-psql）。")
+                              .arg(address.description()));
+        }
+        db.setHostName(address.host);
+        if (address.port > 0)
+            db.setPort(address.port);
+        db.setUserName(address.user);
+        db.setDatabaseName(address.database);
+        QStringList connectOptions;
+        for (const auto &[key, value] : address.keywords()) {
+            if (key != "host" && key != "port" && key != "user" && key != "dbname")
+                connectOptions << QString::fromUtf8(key + '=' + value);
+        }
+        db.setConnectOptions(connectOptions.join(QLatin1Char(';')));
+        if (!db.open()) {
+            const QString driverText = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnection);
+            throw DbError(postgresConnectFailure(address, driverText));
+        }
+    }
+    state().dialect = &Dialect::postgres();
+    state().path = address.url();
+    state().description = address.description();
+    try {
+        // A writer waits for another workstation's row lock as long as an
+        // SQLite writer waits for the file, then says the database is busy.
+        run(QStringLiteral("set lock_timeout = %1").arg(options.busyTimeoutMs));
+        run(QStringLiteral("set client_min_messages = warning"));
+    } catch (const DbError &e) {
+        close();
+        throw DbError(QStringLiteral("无法使用%1：%2").arg(address.description(), e.message()));
+    }
+}
+
+void Db::open(const QString &target, const Options &options)
+{
+    if (ServerAddress::isServerAddress(target))
+        openPostgres(target, options);
+    else
+        openSqlite(target, options);
+}
+
+QStringList Db::tableNames()
+{
+    QSqlQuery q(connection());
+    if (!q.exec(dialect().tables()))
+        throw DbError(errorText(q.lastError()), dialect().tables());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QStringList Db::columnNames(const QString &table)
+{
+    QSqlQuery q(connection());
+    q.prepare(dialect().columns());
+    q.bindValue(QStringLiteral(":t"), table);
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()), dialect().columns());
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 void Db::prepareForWriting()
 {
-    if (dialect().name() != QLatin1String("sqlite"))
+    if (dialect().isPostgres())
         return;
     // Several copies of the program on one machine read while one writes.
     QSqlQuery query(connection());

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace mz {
 
@@ -25,11 +26,21 @@ public:
     // ready for use.
     static void openSqlite(const QString &path, const Options &options);
     static void openSqlite(const QString &path) { openSqlite(path, Options{}); }
+    // Opens a PostgreSQL database named by a postgresql:// address (see
+    // ServerAddress). Throws DbError naming the server and saying why it
+    // cannot be used (no answer, password wanted or wrong, no such
+    // database, no driver).
+    static void openPostgres(const QString &address, const Options &options);
+    // A postgresql:// address opens that server's database; anything else
+    // is an SQLite file.
+    static void open(const QString &target, const Options &options);
+    static void open(const QString &target) { open(target, Options{}); }
     static void close();
 
     static bool isOpen();
     static QSqlDatabase connection();
     static const Dialect &dialect();
+    // The file, or the server's address (without a password).
     static QString path();
     // The database as a message names it ("数据库文件 /path/mzdb.mdb").
     static QString description();
@@ -38,6 +49,11 @@ public:
     // journal, so other copies read while one writes). Changes the file:
     // only for a database known to be ours.
     static void prepareForWriting();
+
+    // The tables of the open database, and the columns of one, as the
+    // engine names them (PostgreSQL folds unquoted names to lower case).
+    static QStringList tableNames();
+    static QStringList columnNames(const QString &table);
 
     // Runs a statement that has no parameters and no result (pragmas,
     // transaction control, schema changes). Throws DbError.

@@ -1,5 +1,7 @@
 #include "data/dbpath.h"
 
+#include "data/server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -32,11 +34,15 @@ bool canWriteDatabaseIn(const QString &dir)
 
 QString databasePath(const DatabaseLocation &where)
 {
+    // A server's address is kept as it is; a file becomes an absolute path.
+    const auto target = [](const QString &text) {
+        return ServerAddress::isServerAddress(text) ? text : QFileInfo(text).absoluteFilePath();
+    };
     const QString named = argumentValue(where.arguments, QStringLiteral("--database"));
     if (!named.isEmpty())
-        return QFileInfo(named).absoluteFilePath();
+        return target(named);
     if (!where.environment.isEmpty())
-        return QFileInfo(where.environment).absoluteFilePath();
+        return target(where.environment);
     const QString fileName = QString::fromLatin1(kDatabaseFileName);
     if (where.programDirWritable)
         return QDir(where.programDir).absoluteFilePath(fileName);

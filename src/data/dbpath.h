@@ -5,7 +5,8 @@
 
 namespace mz {
 
-// Where the database file lives:
+// Where the database lives (a file, or a postgresql:// address of a
+// server's database, which is kept as it is):
 // 1. `--database PATH` on the command line;
 // 2. else the environment variable MZ_DATABASE;
 // 3. else `mzdb.mdb` beside the executable, when that folder is writable

@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -23,21 +24,57 @@ enum class ColumnType {
 };
 
 // Where SQLite and PostgreSQL differ. Everything else the program says
-// in SQL is written once, portably.
+// in SQL is written once, portably; no screen or logic file asks which
+// engine it runs on.
+//
+// Placeholders are the same on both: statements name them `:bh`, and Qt
+// numbers them for PostgreSQL ($1, $2 ...) as it prepares the statement.
 class Dialect {
 public:
     virtual ~Dialect() = default;
     virtual QString name() const = 0;
+    virtual bool isPostgres() const = 0;
+
     // Declaration of a column of the given type (text compares without
-    // regard to letter case on every engine).
+    // regard to ASCII letter case on every engine, as the shop expects).
     virtual QString columnType(ColumnType type) const = 0;
     // Declaration of the surrogate key column `id`.
     virtual QString surrogateKey() const = 0;
+    // What the schema needs before its first table (PostgreSQL's
+    // extensions for case-insensitive text and substring search).
+    virtual QStringList schemaPreamble() const = 0;
+    // Statements creating an index that serves `column like '%text%'`
+    // searches (see contains()); none where the engine has no such index.
+    virtual QStringList substringIndex(const QString &table, const QString &column) const = 0;
+
     // Starts a transaction that takes the write lock at once, so two
     // writers wait for each other instead of failing half-way.
     virtual QString beginWrite() const = 0;
-    // The case-insensitive LIKE operator.
-    virtual QString like() const = 0;
+    // Added to a select of a counter row inside a write transaction: the
+    // row stays locked until the transaction ends, so a second writer
+    // reading it waits and then sees the first one's change. (SQLite's
+    // write transaction already holds the whole database.)
+    virtual QString lockRows() const = 0;
+    // The condition "`column` holds the text bound to `parameter`
+    // anywhere", the parameter being bound as "%" + text + "%", written so
+    // the substring index serves it.
+    virtual QString contains(const QString &column, const QString &parameter) const = 0;
+    // Inserts a row, or updates the row whose `keys` match (they need a
+    // unique index). Parameters are named after the columns' positions:
+    // :v0, :v1 ... in the order of `columns`, keys first.
+    virtual QString upsert(const QString &table, const QStringList &keys,
+                           const QStringList &columns) const = 0;
+    // The statement reading the id the last insert of this connection
+    // assigned; empty where the driver reports it by itself.
+    virtual QString lastInsertId() const = 0;
+    // After rows were copied in with their ids, lets the table's key go
+    // on above the highest one; empty where the engine does so itself.
+    virtual QString resetKey(const QString &table) const = 0;
+    // The tables of the database (the program's schema), one name a row.
+    virtual QString tables() const = 0;
+    // The columns of table :t, one name a row, in their order.
+    virtual QString columns() const = 0;
+
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;
     // The statements that build an index serving substring searches
@@ -63,5 +100,10 @@ public:
 
 // The kind of failure an SQLite result code stands for.
 DbFault sqliteFault(int resultCode);
+
+// The database's own words for a failure, as a message shows them: the
+// primary message alone (PostgreSQL adds its severity, the statement's
+// text with a pointer and the SQLSTATE).
+QString databaseText(const QSqlError &error);
 
 } // namespace mz

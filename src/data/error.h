@@ -19,8 +19,10 @@ private:
 
 // What kind of failure the database reported, where a screen says more
 // than the database's own text: another program holds the lock (Busy),
-// the disk or the database's size limit is reached (Full).
-enum class DbFault { Other, Busy, Full };
+// the disk or the database's size limit is reached (Full), the engine
+// ended the transaction because it collided with another one and it may
+// simply run again (Conflict: a serialization failure or a deadlock).
+enum class DbFault { Other, Busy, Full, Conflict };
 
 // A failure reported by the database; the message is the database's own text.
 class DbError : public Error {

@@ -20,22 +20,10 @@ void createFirstRelease()
 
 bool hasVersionTable()
 {
-    const bool postgres = Db::dialect().name() == QLatin1String("postgres");
-    Sql q(postgres ? QStringLiteral("select count(*) from information_schema.tables "
-                                    "where table_name = 'schema_version'")
-                   : QStringLiteral("select count(*) from sqlite_master "
-                                    "where type = 'table' and name = 'schema_version'"));
-    return q.scalar().toInt() > 0;
+    return Db::tableNames().contains(QStringLiteral("schema_version"), Qt::CaseInsensitive);
 }
 
-bool hasTables()
-{
-    const bool postgres = Db::dialect().name() == QLatin1String("postgres");
-    Sql q(postgres ? QStringLiteral("select count(*) from information_schema.tables")
-                   : QStringLiteral("select count(*) from sqlite_master "
-                                    "where type = 'table' and name not like 'sqlite%'"));
-    return q.scalar().toInt() > 0;
-}
+bool hasTables() { return !Db::tableNames().isEmpty(); }
 
 // Refuses, before anything is written, a database this program must not
 // touch: one holding tables of another program, or one a newer program has

@@ -20,33 +20,53 @@ namespace mz {
 
 namespace {
 
-QString errorText(const QSqlError &error)
+QString errorText(const QSqlError &error) { return databaseText(error); }
+
+const Dialect &dialectOf(const QSqlDriver *driver)
 {
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL ? Dialect::postgres() : Dialect::sqlite();
 }
 
 DbError queryError(const QSqlQuery &query, const QString &text)
 {
     const QSqlError error = query.lastError();
-    const Dialect &dialect = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL
-                                 ? Dialect::postgres()
-                                 : Dialect::sqlite();
-    return DbError(errorText(error), text, dialect.fault(error.nativeErrorCode()));
+    return DbError(errorText(error), text, dialectOf(query.driver()).fault(error.nativeErrorCode()));
+}
+
+// Dates and times go in as the text every table holds, as on SQLite
+// (the driver would write its own ISO forms).
+QVariant storedForm(const QVariant &value)
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return fmt::dateText(value.toDate());
+    case QMetaType::QTime:
+        return fmt::timeText(value.toTime());
+    case QMetaType::QDateTime:
+        return fmt::dateTimeText(value.toDateTime());
+    default:
+        return value;
+    }
 }
 
 class QtStatement final : public Statement {
 public:
     QtStatement(const QSqlDatabase &db, const QString &text)
-        : m_query(db), m_text(text)
+        : m_db(db), m_query(db), m_text(text)
     {
-        m_query.setForwardOnly(true);
+        // Not forward-only: Qt reads a forward-only PostgreSQL result row
+        // by row off the connection, and then no second statement may run
+        // until it is read to the end, while the program keeps a list's
+        // statement open as it looks up other things.
+        m_query.setForwardOnly(false);
         if (!m_query.prepare(text))
             throw queryError(m_query, text);
     }
     void bind(const QString &placeholder, const QVariant &value) override
     {
-        m_query.bindValue(placeholder, value);
+        m_query.bindValue(placeholder, storedForm(value));
     }
     void exec() override
     {
@@ -65,11 +85,25 @@ public:
     int indexOf(const QString &field) const override { return m_query.record().indexOf(field); }
     QSqlRecord record() const override { return m_query.record(); }
     int rowsAffected() const override { return m_query.numRowsAffected(); }
-    QVariant lastInsertId() const override { return m_query.lastInsertId(); }
+    QVariant lastInsertId() const override
+    {
+        const QString statement = dialectOf(m_db.driver()).lastInsertId();
+        if (statement.isEmpty())
+            return m_query.lastInsertId();
+        QSqlQuery q(m_db);
+        if (!q.exec(statement))
+            throw queryError(q, statement);
+        return q.next() ? QVariant(q.value(0).toLongLong()) : QVariant();
+    }
     void reset() override { m_query.finish(); }
-    void detach() override { m_query = QSqlQuery(); }
+    void detach() override
+    {
+        m_query = QSqlQuery();
+        m_db = QSqlDatabase();
+    }
 
 private:
+    QSqlDatabase m_db;
     QSqlQuery m_query;
     QString m_text;
 };

@@ -207,6 +207,7 @@ std::optional<ImportError> ImportError::fromDatabase(const DbError &error)
 {
     switch (error.fault()) {
     case DbFault::Busy:
+    case DbFault::Conflict:
         return ImportError(QStringLiteral("数据库正忙：另一个程序或另一台电脑正在写入数据。\n"
                                           "这次导入没有完成，什么也没有导入，请稍后再试。"));
     case DbFault::Full:

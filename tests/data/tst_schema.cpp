@@ -12,20 +12,11 @@ using namespace mz;
 
 namespace {
 
-QStringList columnsOf(const QString &table)
-{
-    Sql q(QStringLiteral("select name from pragma_table_info(:t) order by cid"));
-    q.bind("t", table).exec();
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
-}
+QStringList columnsOf(const QString &table) { return Db::columnNames(table); }
 
 bool tableExists(const QString &table)
 {
-    Sql q(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :t"));
-    return q.bind("t", table).scalar().toInt() == 1;
+    return Db::tableNames().contains(table, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -46,6 +37,7 @@ private slots:
     void migrationStep();
     void failedMigrationLeavesVersion();
     void newerDatabaseRefused();
+    void foreignDatabaseRefused();
     void unitsWidenedByStepTwo();
     void workOrderNumbersUnique();
 
@@ -56,8 +48,10 @@ private:
 void TestSchema::everyTableHasItsColumns()
 {
     QCOMPARE(schemaVersion(), schemaMigrations().last().version);
+    // PostgreSQL keeps unquoted names in lower case (SysSet's POS说明).
+    const auto lower = [](const QStringList &names) { return names.join(QLatin1Char(' ')).toLower(); };
     for (const schema::Table &t : schema::tables())
-        QCOMPARE(columnsOf(t.name), QStringList{QStringLiteral("id")} + schema::columnNames(t.name));
+        QCOMPARE(lower(columnsOf(t.name)), lower(QStringList{QStringLiteral("id")} + schema::columnNames(t.name)));
     QCOMPARE(schema::columnNames(QStringLiteral("pur")).last(), QStringLiteral("owner"));
     QCOMPARE(schema::columnNames(QStringLiteral("ywd")).last(), QStringLiteral("owner"));
     QCOMPARE(columnsOf(QStringLiteral("ywsk")),
@@ -164,7 +158,8 @@ void TestSchema::migrationStep()
     QList<Migration> steps = schemaMigrations();
     const int next = steps.last().version + 1;
     steps << Migration{next, QStringLiteral("material colour"), [] {
-                           Db::run(QStringLiteral("alter table goods add column 颜色 text collate nocase"));
+                           Db::run(QStringLiteral("alter table goods add column 颜色 %1")
+                                       .arg(Db::dialect().columnType(ColumnType::Text)));
                            Db::run(QStringLiteral("update goods set 颜色 = '白'"));
                        }};
     Sql(QStringLiteral("insert into goods (编号) values ('M-1')")).exec();
@@ -200,14 +195,36 @@ void TestSchema::newerDatabaseRefused()
     }
 }
 
+// A database holding another program's tables is not ours: migrating it
+// is refused before anything changes (no table, no extension added).
+void TestSchema::foreignDatabaseRefused()
+{
+    m_db.reset();
+    test::EmptyDatabase foreign;
+    Db::open(foreign.target());
+    Db::run(QStringLiteral("create table 客户 (名称 text)"));
+    Db::run(QStringLiteral("insert into 客户 (名称) values ('张三')"));
+    try {
+        migrate();
+        QFAIL("another program's database was taken over");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("不是本程序的数据库")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(Db::description()), qPrintable(e.message()));
+    }
+    QCOMPARE(Db::tableNames(), QStringList{QStringLiteral("客户")});
+    if (Db::dialect().isPostgres())
+        QCOMPARE(Sql(QStringLiteral("select count(*) from pg_extension where extname = 'citext'")).scalar().toInt(), 0);
+    Db::close();
+}
+
 // A database of the first release takes units of ten characters once it
 // is brought up to date, and a program that knows only the first release
 // refuses it rather than cut such units to two characters.
 void TestSchema::unitsWidenedByStepTwo()
 {
     m_db.reset();
-    QTemporaryDir dir;
-    Db::openSqlite(dir.filePath(QStringLiteral("old.mdb")));
+    test::EmptyDatabase old;
+    Db::open(old.target());
     const QList<Migration> firstRelease = {schemaMigrations().first()};
     migrate(firstRelease);
     QCOMPARE(schemaVersion(), 1);

@@ -5,6 +5,7 @@
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -91,7 +92,8 @@ void TestSql::errorCarriesDatabaseText()
         Sql(QStringLiteral("select * from no_such_table")).exec();
         QFAIL("no error raised");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("no such table")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QLatin1Char('\n')), qPrintable(e.message())); // the message alone
         QVERIFY(e.statement().contains(QStringLiteral("no_such_table")));
     }
     // A failure at run time, not at prepare time.
@@ -100,7 +102,9 @@ void TestSql::errorCarriesDatabaseText()
         Sql(QStringLiteral("insert into t (v) values (:v)")).bind("v", QVariant()).exec();
         QFAIL("no error raised");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("NOT NULL")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QRegularExpression(QStringLiteral("not[- ]null"),
+                                                         QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(e.message()));
     }
 }
 
@@ -181,15 +185,14 @@ void TestSql::codesCompareWithoutCase()
     Sql like(QStringLiteral("select count(*) from goods where 编号 like :bh"));
     QCOMPARE(like.bind("bh", "%B-0%").scalar().toInt(), 1);
     // Comparisons on the code use its index, not a scan of every material.
-    Sql plan(QStringLiteral("explain query plan select * from goods where 编号 = :bh"));
-    plan.bind("bh", "x").exec();
-    QVERIFY(plan.next());
-    QVERIFY2(plan.value(3).toString().contains(QStringLiteral("USING INDEX")),
-             qPrintable(plan.value(3).toString()));
+    const QString plan = test::queryPlan(QStringLiteral("select * from goods where 编号 = 'x'"));
+    QVERIFY2(plan.contains(QStringLiteral("ix_goods_编号")), qPrintable(plan));
 }
 
 void TestSql::walModeOn()
 {
+    if (test::onPostgres())
+        QSKIP("a journal mode is SQLite's");
     QCOMPARE(Sql(QStringLiteral("pragma journal_mode")).scalar().toString(), QStringLiteral("wal"));
 }
 

@@ -23,7 +23,7 @@ namespace {
 // Rows of a scratch table: 编号 "A0001".., 名称, 数量 and 金额.
 void fillLines(const QList<double> &quantities)
 {
-    Db::run("create table lines (编号 text, 名称 text, 数量 double, 金额 double)");
+    Db::run("create table lines (编号 text, 名称 text, 数量 double precision, 金额 double precision)");
     Transaction transaction;
     int n = 0;
     for (double quantity : quantities) {

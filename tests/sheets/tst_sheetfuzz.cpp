@@ -250,7 +250,8 @@ private slots:
         m_db = std::make_unique<test::TestDatabase>();
         // Thousands of small imports: what is under test is the reading,
         // not the disk's flush after each one.
-        Db::run(QStringLiteral("pragma synchronous = off"));
+        Db::run(test::onPostgres() ? QStringLiteral("set synchronous_commit = off")
+                                   : QStringLiteral("pragma synchronous = off"));
     }
     void cleanup() { m_db.reset(); }
 

@@ -747,6 +747,8 @@ void TestSheets::databaseThatStopsTheImportIsNamed()
 {
     QFETCH(QString, fault);
     QFETCH(QString, says);
+    if (fault == "full" && test::onPostgres())
+        QSKIP("a full disk cannot be staged for a server");
 
     // Enough customers to need many new pages of the database.
     CellRows cells{partyHeader()};
@@ -759,14 +761,18 @@ void TestSheets::databaseThatStopsTheImportIsNamed()
     insertRow("cust", {"编号", "名称"}, {"K00000", "已有客户"});
     const QList<QStringList> before = contents(ImportKind::Customers);
 
-    // A second connection to the same file, as another copy of the program.
+    // A second connection to the same database, as another copy of the
+    // program.
     const QString holder = QStringLiteral("holder");
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
-        other.setDatabaseName(m_db->path());
-        QVERIFY(other.open());
-        if (fault == "busy") {
-            QSqlQuery hold(other);
+        QSqlDatabase other = m_db->connectAgain(holder);
+        QVERIFY(other.isOpen());
+        QSqlQuery hold(other);
+        if (fault == "busy" && test::onPostgres()) {
+            QVERIFY(hold.exec("begin"));
+            QVERIFY(hold.exec("lock table cust in exclusive mode"));
+            Db::run("set lock_timeout = 50");
+        } else if (fault == "busy") {
             QVERIFY(hold.exec("begin immediate"));
             QVERIFY(hold.exec("insert into gys (编号) values ('占用')"));
             Db::run("pragma busy_timeout = 50");
@@ -785,9 +791,10 @@ void TestSheets::databaseThatStopsTheImportIsNamed()
             QVERIFY(!e.message().contains(kImportFailed));
         }
         if (fault == "busy")
-            QSqlQuery(other).exec("rollback");
+            hold.exec("rollback");
         else
             Db::run("pragma max_page_count = 1073741823");
+        hold.finish();
         other.close();
     }
     QSqlDatabase::removeDatabase(holder);

@@ -3,20 +3,135 @@
 #include "data/clock.h"
 #include "data/database.h"
 #include "data/migrations.h"
+#include "data/server.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <atomic>
 
 namespace mz::test {
 
+namespace {
+
+const QString kAdmin = QStringLiteral("mz-test-admin");
+
+QSqlDatabase connectToServer(const QString &name, const QString &url)
+{
+    ServerAddress a;
+    QString error;
+    if (!ServerAddress::parse(url, &a, &error))
+        qFatal("MZ_TEST_POSTGRESQL: %s", qPrintable(error));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(a.host);
+    if (a.port > 0)
+        db.setPort(a.port);
+    db.setUserName(a.user);
+    db.setDatabaseName(a.database);
+    if (!db.open())
+        qFatal("cannot reach the test server %s: %s", qPrintable(url), qPrintable(db.lastError().text()));
+    QSqlQuery(db).exec(QStringLiteral("set client_min_messages = warning"));
+    return db;
+}
+
+QSqlDatabase adminConnection()
+{
+    if (QSqlDatabase::contains(kAdmin))
+        return QSqlDatabase::database(kAdmin);
+    return connectToServer(kAdmin, testServer());
+}
+
+} // namespace
+
+QString testServer() { return qEnvironmentVariable("MZ_TEST_POSTGRESQL"); }
+
+QString queryPlan(const QString &statement)
+{
+    const bool postgres = Db::dialect().isPostgres();
+    QSqlQuery q(Db::connection());
+    if (postgres)
+        q.exec(QStringLiteral("set enable_seqscan = off"));
+    QStringList lines;
+    if (q.exec((postgres ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + statement)) {
+        while (q.next())
+            lines << q.value(postgres ? 0 : 3).toString();
+    } else {
+        lines << q.lastError().text();
+    }
+    if (postgres)
+        q.exec(QStringLiteral("reset enable_seqscan"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool ServerDatabase::administer(const QString &statement)
+{
+    QSqlQuery q(adminConnection());
+    if (!q.exec(statement)) {
+        qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+ServerDatabase::ServerDatabase()
+{
+    static std::atomic<int> serial{0};
+    m_name = QStringLiteral("mzt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    if (!administer(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(m_name)))
+        qFatal("cannot create the test database %s", qPrintable(m_name));
+    ServerAddress a;
+    ServerAddress::parse(testServer(), &a, nullptr);
+    a.database = m_name;
+    m_url = a.url();
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    administer(QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
+}
+
+EmptyDatabase::EmptyDatabase()
+{
+    if (onPostgres()) {
+        m_server = std::make_unique<ServerDatabase>();
+        m_target = m_server->url();
+    } else {
+        m_target = m_dir.filePath(QStringLiteral("mzdb.mdb"));
+    }
+}
+
+EmptyDatabase::~EmptyDatabase() = default;
+
 TestDatabase::TestDatabase(const QDateTime &moment)
-    : m_path(m_dir.filePath(QStringLiteral("mzdb.mdb")))
 {
     Clock::set(moment);
-    Db::openSqlite(m_path);
+    if (onPostgres()) {
+        m_server = std::make_unique<ServerDatabase>();
+        m_path = m_server->url();
+    } else {
+        m_path = m_dir.filePath(QStringLiteral("mzdb.mdb"));
+    }
+    Db::open(m_path);
     migrate();
+}
+
+QSqlDatabase TestDatabase::connectAgain(const QString &name) const
+{
+    if (m_server)
+        return connectToServer(name, m_path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_path);
+    db.open();
+    return db;
 }
 
 TestDatabase::~TestDatabase()
 {
     Db::close();
+    m_server.reset();
     Clock::reset();
 }
 
