@@ -55,13 +55,9 @@ public:
         return QStringLiteral("id integer primary key autoincrement");
     }
     QStringList schemaPreamble() const override { return {}; }
-    // LIKE with a leading % scans the table; at the shop's sizes (100 000
-    // materials) that stays well within a keystroke, and SQLite's trigram
-    // index finds nothing for the one- and two-character searches the
-    // shop types most.
-    QStringList substringIndex(const QString &, const QString &) const override { return {}; }
     QString beginWrite() const override { return QStringLiteral("begin immediate"); }
     QString lockRows() const override { return {}; }
+    QString like() const override { return QStringLiteral("like"); }
     QString contains(const QString &column, const QString &parameter) const override
     {
         return QStringLiteral("((%1) like :%2)").arg(column, parameter);
@@ -176,16 +172,11 @@ public:
     }
     QStringList schemaPreamble() const override
     {
-        return {QStringLiteral("create extension if not exists citext"),
-                QStringLiteral("create extension if not exists pg_trgm")};
-    }
-    QStringList substringIndex(const QString &table, const QString &column) const override
-    {
-        return {QStringLiteral("create index ix_%1_%2_part on %1 using gin ((%2::text) gin_trgm_ops)")
-                    .arg(table, column)};
+        return {QStringLiteral("create extension if not exists citext")};
     }
     QString beginWrite() const override { return QStringLiteral("begin"); }
     QString lockRows() const override { return QStringLiteral(" for update"); }
+    QString like() const override { return QStringLiteral("ilike"); }
     QString contains(const QString &column, const QString &parameter) const override
     {
         // The trigram index is on the column as plain text; ilike under the

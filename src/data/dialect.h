@@ -41,11 +41,8 @@ public:
     // Declaration of the surrogate key column `id`.
     virtual QString surrogateKey() const = 0;
     // What the schema needs before its first table (PostgreSQL's
-    // extensions for case-insensitive text and substring search).
+    // extension for case-insensitive text).
     virtual QStringList schemaPreamble() const = 0;
-    // Statements creating an index that serves `column like '%text%'`
-    // searches (see contains()); none where the engine has no such index.
-    virtual QStringList substringIndex(const QString &table, const QString &column) const = 0;
 
     // Starts a transaction that takes the write lock at once, so two
     // writers wait for each other instead of failing half-way.
@@ -55,9 +52,12 @@ public:
     // reading it waits and then sees the first one's change. (SQLite's
     // write transaction already holds the whole database.)
     virtual QString lockRows() const = 0;
+    // The case-insensitive LIKE operator.
+    virtual QString like() const = 0;
     // The condition "`column` holds the text bound to `parameter`
     // anywhere", the parameter being bound as "%" + text + "%", written so
-    // the substring index serves it.
+    // that the substring index (createSubstringIndex) serves it where the
+    // engine uses it for LIKE by itself.
     virtual QString contains(const QString &column, const QString &parameter) const = 0;
     // Inserts a row, or updates the row whose `keys` match (they need a
     // unique index). Parameters are named after the columns' positions:

@@ -224,16 +224,6 @@ QList<Index> buildIndexes()
     return i;
 }
 
-// Columns searched for a text anywhere in them (the material screen's
-// quick search).
-QList<Index> buildSubstringIndexes()
-{
-    QList<Index> i;
-    for (const char *c : {"编号", "商品编码", "名称", "型号", "规格", "分类", "厂家"})
-        i << Index{"goods", {QString::fromUtf8(c)}};
-    return i;
-}
-
 QString literal(const Dialect &dialect, const QString &value)
 {
     if (value == QLatin1String("false"))
@@ -328,12 +318,6 @@ int columnWidth(const QString &table, const QString &column)
     return -1;
 }
 
-const QList<Index> &substringIndexes()
-{
-    static const QList<Index> i = buildSubstringIndexes();
-    return i;
-}
-
 QStringList createStatements(const Dialect &dialect)
 {
     QStringList s = dialect.schemaPreamble();
@@ -352,8 +336,6 @@ QStringList createStatements(const Dialect &dialect)
                  .arg(i.table, i.columns.join(QLatin1Char('_')),
                       i.columns.join(QStringLiteral(", ")));
     }
-    for (const Index &i : substringIndexes())
-        s << dialect.substringIndex(i.table, i.columns.first());
     // The one-row tables. The counter dates are empty, so the first
     // document of each kind starts its day at 1.
     s << QStringLiteral("insert into djno (进货日期, 进货编号, 进退日期, 进退编号, 销售日期, "

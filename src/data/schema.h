@@ -31,9 +31,6 @@ struct Index {
 // `id`, which is not listed here.
 const QList<Table> &tables();
 const QList<Index> &indexes();
-// Columns searched for a text anywhere in them, indexed for that where
-// the engine can (Dialect::substringIndex).
-const QList<Index> &substringIndexes();
 
 // The six working line tables (pur, purth, sale, saleth, move, bad). Since
 // schema step 3 each also has the column `owner`: the workstation whose

@@ -51,17 +51,44 @@ QVariant storedForm(const QVariant &value)
     }
 }
 
+// True when `text` names a parameter (":bh") outside quotes; "::" is a
+// cast, not a parameter.
+bool hasPlaceholder(const QString &text)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(':') && i + 1 < text.size()
+                   && (i == 0 || text[i - 1] != QLatin1Char(':'))) {
+            const QChar n = text[i + 1];
+            if ((n.isLetter() && n.unicode() < 128) || n == QLatin1Char('_'))
+                return true;
+        }
+    }
+    return false;
+}
+
 class QtStatement final : public Statement {
 public:
     QtStatement(const QSqlDatabase &db, const QString &text)
-        : m_db(db), m_query(db), m_text(text)
+        : m_db(db), m_query(db), m_text(text), m_prepared(hasPlaceholder(text))
     {
         // Not forward-only: Qt reads a forward-only PostgreSQL result row
         // by row off the connection, and then no second statement may run
         // until it is read to the end, while the program keeps a list's
         // statement open as it looks up other things.
         m_query.setForwardOnly(false);
-        if (!m_query.prepare(text))
+        // PostgreSQL prepares only queries and changes of rows: a statement
+        // without parameters (a schema change, a lock, a setting) runs as
+        // it is.
+        if (m_prepared && !m_query.prepare(text))
             throw queryError(m_query, text);
     }
     void bind(const QString &placeholder, const QVariant &value) override
@@ -70,7 +97,7 @@ public:
     }
     void exec() override
     {
-        if (!m_query.exec())
+        if (!(m_prepared ? m_query.exec() : m_query.exec(m_text)))
             throw queryError(m_query, m_text);
     }
     bool next() override
@@ -106,6 +133,7 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_query;
     QString m_text;
+    bool m_prepared;
 };
 
 class SqliteStatement final : public Statement {

@@ -20,14 +20,14 @@ void searchLines(Sql &q, const QString &text, SearchColumns columns, bool indexe
         candidates = Db::dialect().substringCandidates(QStringLiteral("goods"), text,
                                                        QStringLiteral("fts"), &value);
     }
-    const QString like = Db::dialect().like();
-    const QString anyColumn =
-        columns == SearchColumns::WithBarcode
-            ? QStringLiteral("(编号 %1 :bh) or (商品编码 %1 :spbm) or (名称 %1 :mc) or "
-                             "(拼音码 %1 :pym) or (五笔码 %1 :wbm)")
-                  .arg(like)
-            : QStringLiteral("(编号 %1 :bh) or (名称 %1 :mc) or (拼音码 %1 :pym) or (五笔码 %1 :wbm)")
-                  .arg(like);
+    const Dialect &d = Db::dialect();
+    QStringList any = {d.contains(QStringLiteral("编号"), QStringLiteral("bh"))};
+    if (columns == SearchColumns::WithBarcode)
+        any << d.contains(QStringLiteral("商品编码"), QStringLiteral("spbm"));
+    any << d.contains(QStringLiteral("名称"), QStringLiteral("mc"))
+        << d.contains(QStringLiteral("拼音码"), QStringLiteral("pym"))
+        << d.contains(QStringLiteral("五笔码"), QStringLiteral("wbm"));
+    const QString anyColumn = any.join(QStringLiteral(" or "));
     if (candidates.isEmpty()) {
         q.add(QStringLiteral("where ") + anyColumn);
     } else {
@@ -81,7 +81,7 @@ std::optional<Material> materialForLine(const QString &text, bool exactly)
     if (exactly)
         return std::nullopt;
     Sql q(QStringLiteral("select * from goods"));
-    q.add(QStringLiteral("where (编号 %1 :bh) order by id").arg(Db::dialect().like()));
+    q.add(QStringLiteral("where %1 order by id").arg(Db::dialect().contains(QStringLiteral("编号"), QStringLiteral("bh"))));
     q.bind("bh", QLatin1Char('%') + text + QLatin1Char('%')).exec();
     if (q.next())
         return materialFrom(q);

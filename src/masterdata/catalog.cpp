@@ -1,5 +1,6 @@
 #include "masterdata/catalog.h"
 
+#include "data/database.h"
 #include "data/error.h"
 
 namespace mz::masterdata {
@@ -123,7 +124,7 @@ QStringList listLines(const Screen &screen, bool withSearch)
     if (withSearch && !screen.search.isEmpty()) {
         QStringList conditions;
         for (const SearchColumn &c : screen.search)
-            conditions << QStringLiteral("((%1) like :%2)").arg(c.column, c.parameter);
+            conditions << Db::dialect().contains(c.column, c.parameter);
         lines << QStringLiteral(" and (%1)").arg(conditions.join(QStringLiteral(" or ")));
     } else {
         lines << QStringLiteral("order by %1").arg(screen.orderBy);

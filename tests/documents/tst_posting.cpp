@@ -244,7 +244,7 @@ void TestPosting::failureHalfWayLeavesNoTrace()
 {
     // The database refuses the copy of the lines, after the header and the
     // stock changes were written.
-    Sql("create trigger refuse before insert on purD begin select raise(abort, '磁盘已满'); end").exec();
+    test::refuseChanges(QStringLiteral("purD"), QStringLiteral("insert"), QStringLiteral("磁盘已满"));
     const QString shown = numbering::assign(numbering::purchase());
     addLines(Kind::Purchase, shown, kHere, {{"A", 5}, {"B", 2}});
     try {
@@ -260,7 +260,7 @@ void TestPosting::failureHalfWayLeavesNoTrace()
     QCOMPARE(stockOf("A"), 100.0);
     QCOMPARE(stockOf("B"), 50.0);
     QCOMPARE(Sql("select 进货编号 from djno").scalar().toInt(), 1);
-    Sql("drop trigger refuse").exec();
+    test::allowChanges(QStringLiteral("purD"));
     QCOMPARE(post(Kind::Purchase, header(Kind::Purchase, shown), kHere).number, shown);
 }
 
@@ -442,12 +442,9 @@ void TestPosting::stockFollowsTheLog()
 
 void TestPosting::stockUpdateUsesTheIndex()
 {
-    Sql q("explain query plan update goods set 仓库数量 = coalesce(仓库数量, 0) + (1) where 编号 = 'A'");
-    q.exec();
-    QStringList plan;
-    while (q.next())
-        plan << q.value(3).toString();
-    QVERIFY2(plan.join(' ').contains("USING INDEX ix_goods_编号"), qPrintable(plan.join(' ')));
+    const QString plan =
+        test::queryPlan("update goods set 仓库数量 = coalesce(仓库数量, 0) + (1) where 编号 = 'A'");
+    QVERIFY2(plan.contains("ix_goods_编号"), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestPosting)

@@ -48,6 +48,34 @@ QSqlDatabase adminConnection()
 
 QString testServer() { return qEnvironmentVariable("MZ_TEST_POSTGRESQL"); }
 
+void refuseChanges(const QString &table, const QString &operation, const QString &message)
+{
+    QString quoted = message;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (Db::dialect().isPostgres()) {
+        Db::run(QStringLiteral("create function mz_refuse_%1() returns trigger language plpgsql as "
+                               "$$ begin raise exception '%2'; end $$")
+                    .arg(table, quoted));
+        Db::run(QStringLiteral("create trigger mz_refuse_%1 before %2 on %1 for each row "
+                               "execute function mz_refuse_%1()")
+                    .arg(table, operation));
+    } else {
+        Db::run(QStringLiteral("create trigger mz_refuse_%1 before %2 on %1 begin "
+                               "select raise(abort, '%3'); end")
+                    .arg(table, operation, quoted));
+    }
+}
+
+void allowChanges(const QString &table)
+{
+    if (Db::dialect().isPostgres()) {
+        Db::run(QStringLiteral("drop trigger mz_refuse_%1 on %1").arg(table));
+        Db::run(QStringLiteral("drop function mz_refuse_%1()").arg(table));
+    } else {
+        Db::run(QStringLiteral("drop trigger mz_refuse_%1").arg(table));
+    }
+}
+
 QString queryPlan(const QString &statement)
 {
     const bool postgres = Db::dialect().isPostgres();

@@ -21,6 +21,12 @@ inline bool onPostgres() { return !testServer().isEmpty(); }
 // scans discouraged, so that a small table shows whether an index serves.
 QString queryPlan(const QString &statement);
 
+// Makes the open database refuse every `operation` ("insert", "update",
+// "delete") on `table` with `message`, as a full disk or a broken
+// constraint would, until allowChanges(table).
+void refuseChanges(const QString &table, const QString &operation, const QString &message);
+void allowChanges(const QString &table);
+
 // A database of its own on the test server, created empty and dropped
 // (with whatever is connected to it) when this goes out of scope.
 class ServerDatabase {

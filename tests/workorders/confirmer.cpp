@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     if (argc != 4)
         return 2;
     try {
-        mz::Db::openSqlite(QString::fromLocal8Bit(argv[1]));
+        mz::Db::open(QString::fromLocal8Bit(argv[1]));
         mz::workstation::setIdForTest(QString::fromLocal8Bit(argv[2]));
         const int count = QByteArray(argv[3]).toInt();
         for (int i = 0; i < count; ++i) {

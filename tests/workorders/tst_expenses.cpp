@@ -186,8 +186,7 @@ void TestExpenses::postingCopiesAndEmptiesAtOnce()
 {
     const qint64 id = expenses::addLine();
     expenses::setValue(id, QStringLiteral("支出金额"), 12.5);
-    Sql(QStringLiteral("create trigger refuse_delete before delete on zcdj begin "
-                       "select raise(abort, 'refused'); end")).exec();
+    test::refuseChanges(QStringLiteral("zcdj"), QStringLiteral("delete"), QStringLiteral("refused"));
     QVERIFY_THROWS_EXCEPTION(DbError, expenses::post());
     QCOMPARE(count(QStringLiteral("zcdjM")), 0);
     QCOMPARE(expenses::workingLines().size(), 1);

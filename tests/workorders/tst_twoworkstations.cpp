@@ -32,7 +32,7 @@ private slots:
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
         }
-        Db::openSqlite(path);
+        Db::open(path);
         Sql q(QStringLiteral("select 业务单号, 客户名称 from ywdM"));
         q.exec();
         QSet<QString> numbers;
