@@ -343,4 +343,6 @@ void Db::returnStatement(const QString &text, Statement *statement)
 
 int &Db::transactionDepth() { return state().transactionDepth; }
 
+bool Db::inTransaction() { return state().transactionDepth > 0; }
+
 } // namespace mz

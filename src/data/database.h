@@ -38,6 +38,8 @@ public:
     static void close();
 
     static bool isOpen();
+    // True while a Transaction is open on the connection.
+    static bool inTransaction();
     static QSqlDatabase connection();
     static const Dialect &dialect();
     // The file, or the server's address (without a password).

@@ -3,6 +3,9 @@
 #include "data/database.h"
 #include "data/error.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 namespace mz {
 
 namespace {
@@ -38,6 +41,40 @@ Transaction::~Transaction()
         // transaction; nothing more can be undone from here.
     }
 }
+
+namespace detail {
+
+void runAtomically(const std::function<void()> &work)
+{
+    if (Db::inTransaction()) {
+        work();
+        return;
+    }
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction t;
+            work();
+            t.commit();
+            return;
+        } catch (const DbError &e) {
+            if (e.fault() != DbFault::Conflict)
+                throw;
+            if (attempt == kAttempts) {
+                throw DbError(QStringLiteral("另一台电脑同时在修改同样的数据，试了 %1 次都没有成功。"
+                                             "这次什么也没有保存，请再试一次。")
+                                  .arg(kAttempts),
+                              e.statement(), DbFault::Busy);
+            }
+            // Apart a little, and a little longer each time, so two
+            // workstations do not collide in step again.
+            QThread::msleep(
+                static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 20) * attempt));
+        }
+    }
+}
+
+} // namespace detail
 
 void Transaction::commit()
 {

@@ -123,23 +123,23 @@ Posted post(Kind kind, const HeaderInput &h, const QString &owner)
     if (!(h.discount > 0))
         throw PostingRefused(QStringLiteral("折扣必须大于零。"));
 
-    Transaction t;
-    const Totals totals = documents::totals(kind, owner);
-    if (!k.amountRequired.isEmpty() && !(totals.amount > 0))
-        throw PostingRefused(k.amountRequired, PostingRefused::Field::Material);
+    return atomically([&] {
+        const Totals totals = documents::totals(kind, owner);
+        if (!k.amountRequired.isEmpty() && !(totals.amount > 0))
+            throw PostingRefused(k.amountRequired, PostingRefused::Field::Material);
 
-    Posted posted;
-    posted.number = k.series ? numbering::take(*k.series) : h.number.trimmed();
-    posted.renumbered = k.series && posted.number != h.number.trimmed();
-    posted.lines = totals.lines;
+        Posted posted;
+        posted.number = k.series ? numbering::take(*k.series) : h.number.trimmed();
+        posted.renumbered = k.series && posted.number != h.number.trimmed();
+        posted.lines = totals.lines;
 
-    mark(k, h, posted.number);
-    insertHeader(k, h, posted.number, totals);
-    changeStock(k, posted.number, owner);
-    copyLines(k, posted.number, owner);
-    clearLines(kind, owner);
-    t.commit();
-    return posted;
+        mark(k, h, posted.number);
+        insertHeader(k, h, posted.number, totals);
+        changeStock(k, posted.number, owner);
+        copyLines(k, posted.number, owner);
+        clearLines(kind, owner);
+        return posted;
+    });
 }
 
 QString renumberedMessage(const Posted &posted)

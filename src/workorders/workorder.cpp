@@ -132,22 +132,22 @@ void saveOrder(qint64 id, const Values &values)
 QString confirm(qint64 id)
 {
     const QString names = orderColumns().join(QStringLiteral(", "));
-    Transaction t;
-    const QString number = numbering::take(numbering::workOrder());
-    Sql copy(QStringLiteral("insert into ywdM (%1, 业务单号, 版本) select %1, :n, 0 from ywd").arg(names));
-    copy.add(QStringLiteral("where id = :id and owner = :ws"))
-        .bind(QStringLiteral("n"), number)
-        .bind(QStringLiteral("id"), id)
-        .bind(QStringLiteral("ws"), workstation::id())
-        .exec();
-    if (copy.rowsAffected() != 1)
-        throw Error(QStringLiteral("这张业务制作单已经不在了，请重新输入。"));
-    Sql(QStringLiteral("delete from ywd where id = :id and owner = :ws"))
-        .bind(QStringLiteral("id"), id)
-        .bind(QStringLiteral("ws"), workstation::id())
-        .exec();
-    t.commit();
-    return number;
+    return atomically([&] {
+        const QString number = numbering::take(numbering::workOrder());
+        Sql copy(QStringLiteral("insert into ywdM (%1, 业务单号, 版本) select %1, :n, 0 from ywd").arg(names));
+        copy.add(QStringLiteral("where id = :id and owner = :ws"))
+            .bind(QStringLiteral("n"), number)
+            .bind(QStringLiteral("id"), id)
+            .bind(QStringLiteral("ws"), workstation::id())
+            .exec();
+        if (copy.rowsAffected() != 1)
+            throw Error(QStringLiteral("这张业务制作单已经不在了，请重新输入。"));
+        Sql(QStringLiteral("delete from ywd where id = :id and owner = :ws"))
+            .bind(QStringLiteral("id"), id)
+            .bind(QStringLiteral("ws"), workstation::id())
+            .exec();
+        return number;
+    });
 }
 
 QString companyName()
@@ -185,36 +185,36 @@ ReceiptResult saveReceipt(const QString &number, qint64 version, std::optional<d
                           double owed, const QString &invoiced)
 {
     const QVariant receivedValue = received ? QVariant(*received) : QVariant(QMetaType(QMetaType::Double));
-    Transaction t;
-    Sql before(QStringLiteral("select 收款金额 from ywdM where 业务单号 = :dh and 版本 = :v"));
-    before.bind(QStringLiteral("dh"), number).bind(QStringLiteral("v"), version).exec();
-    if (!before.next())
-        return ReceiptResult::Changed;
-    const QVariant previous = before.value(0);
-    Sql update(QStringLiteral("update ywdM set 收款金额 = :sk, 欠款 = :qk, 是否开发票 = :fp, 版本 = 版本 + 1"));
-    update.add(QStringLiteral("where 业务单号 = :dh and 版本 = :v"))
-        .bind(QStringLiteral("sk"), receivedValue)
-        .bind(QStringLiteral("qk"), owed)
-        .bind(QStringLiteral("fp"), invoiced)
-        .bind(QStringLiteral("dh"), number)
-        .bind(QStringLiteral("v"), version)
-        .exec();
-    if (update.rowsAffected() != 1)
-        return ReceiptResult::Changed;
-    const QDateTime now = Clock::now();
-    Sql(QStringLiteral("insert into ywsk (业务单号, 原收款金额, 收款金额, 欠款, 是否开发票, 工号, 日期, 时间) "
-                       "values (:dh, :before, :after, :qk, :fp, :gh, :d, :t)"))
-        .bind(QStringLiteral("dh"), number)
-        .bind(QStringLiteral("before"), previous)
-        .bind(QStringLiteral("after"), receivedValue)
-        .bind(QStringLiteral("qk"), owed)
-        .bind(QStringLiteral("fp"), invoiced)
-        .bind(QStringLiteral("gh"), Session::current().operatorId())
-        .bind(QStringLiteral("d"), fmt::dateText(now.date()))
-        .bind(QStringLiteral("t"), fmt::timeText(now.time()))
-        .exec();
-    t.commit();
-    return ReceiptResult::Saved;
+    return atomically([&] {
+        Sql before(QStringLiteral("select 收款金额 from ywdM where 业务单号 = :dh and 版本 = :v"));
+        before.bind(QStringLiteral("dh"), number).bind(QStringLiteral("v"), version).exec();
+        if (!before.next())
+            return ReceiptResult::Changed;
+        const QVariant previous = before.value(0);
+        Sql update(QStringLiteral("update ywdM set 收款金额 = :sk, 欠款 = :qk, 是否开发票 = :fp, 版本 = 版本 + 1"));
+        update.add(QStringLiteral("where 业务单号 = :dh and 版本 = :v"))
+            .bind(QStringLiteral("sk"), receivedValue)
+            .bind(QStringLiteral("qk"), owed)
+            .bind(QStringLiteral("fp"), invoiced)
+            .bind(QStringLiteral("dh"), number)
+            .bind(QStringLiteral("v"), version)
+            .exec();
+        if (update.rowsAffected() != 1)
+            return ReceiptResult::Changed;
+        const QDateTime now = Clock::now();
+        Sql(QStringLiteral("insert into ywsk (业务单号, 原收款金额, 收款金额, 欠款, 是否开发票, 工号, 日期, 时间) "
+                           "values (:dh, :before, :after, :qk, :fp, :gh, :d, :t)"))
+            .bind(QStringLiteral("dh"), number)
+            .bind(QStringLiteral("before"), previous)
+            .bind(QStringLiteral("after"), receivedValue)
+            .bind(QStringLiteral("qk"), owed)
+            .bind(QStringLiteral("fp"), invoiced)
+            .bind(QStringLiteral("gh"), Session::current().operatorId())
+            .bind(QStringLiteral("d"), fmt::dateText(now.date()))
+            .bind(QStringLiteral("t"), fmt::timeText(now.time()))
+            .exec();
+        return ReceiptResult::Saved;
+    });
 }
 
 QList<Receipt> receiptsOf(const QString &number)

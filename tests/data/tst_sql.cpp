@@ -46,6 +46,8 @@ private slots:
     void nestedTransactionUndoesOnlyItsPart();
     void codesCompareWithoutCase();
     void walModeOn();
+    void collisionRunsAgainUnseen_data();
+    void collisionRunsAgainUnseen();
 
     void notADatabaseIsRefused();
     void lockedDatabaseIsRefused();
@@ -187,6 +189,61 @@ void TestSql::codesCompareWithoutCase()
     // Comparisons on the code use its index, not a scan of every material.
     const QString plan = test::queryPlan(QStringLiteral("select * from goods where 编号 = 'x'"));
     QVERIFY2(plan.contains(QStringLiteral("ix_goods_编号")), qPrintable(plan));
+}
+
+// The engine ends a transaction that collided with another workstation's
+// (PostgreSQL's serialization failure, raised here by the server itself):
+// the action runs again and its result stands, once; a collision that
+// persists is reported and leaves nothing; an action inside another
+// transaction leaves the retry to the outer one.
+void TestSql::collisionRunsAgainUnseen_data()
+{
+    QTest::addColumn<int>("collisions");
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no collision") << 0 << false << 1 << 1;
+    QTest::newRow("two collisions") << 2 << false << 3 << 1;
+    QTest::newRow("collides every time") << 100 << false << 8 << 0;
+    QTest::newRow("inside another transaction") << 1 << true << 1 << 0;
+}
+
+void TestSql::collisionRunsAgainUnseen()
+{
+    QFETCH(int, collisions);
+    QFETCH(bool, nested);
+    QFETCH(int, runs);
+    QFETCH(int, rows);
+    int run = 0;
+    const auto action = [&] {
+        ++run;
+        addMaterial(QStringLiteral("R-%1").arg(run), "重试");
+        if (run <= collisions) {
+            if (Db::dialect().isPostgres())
+                Db::run(QStringLiteral("do $$ begin raise exception 'collided' using errcode = '40001'; end $$"));
+            else
+                throw DbError(QStringLiteral("collided"), {}, DbFault::Conflict);
+        }
+        return run;
+    };
+    try {
+        if (nested) {
+            Transaction outer;
+            atomically(action);
+            outer.commit();
+        } else {
+            QCOMPARE(atomically(action), runs);
+        }
+        QVERIFY(rows == 1);
+    } catch (const DbError &e) {
+        QVERIFY2(rows == 0, qPrintable(e.message()));
+        if (!nested)
+            QVERIFY2(e.message().contains(QStringLiteral("什么也没有保存")), qPrintable(e.message()));
+    }
+    QCOMPARE(run, runs);
+    QCOMPARE(countMaterials(), rows);
+    if (rows == 1)
+        QCOMPARE(Sql(QStringLiteral("select 编号 from goods")).scalar().toString(), QStringLiteral("R-%1").arg(runs));
 }
 
 void TestSql::walModeOn()

@@ -21,8 +21,8 @@ using namespace mz::documents;
 
 namespace {
 
-constexpr int kCopies = 4;
-constexpr int kDocuments = 200;
+constexpr int kCopies = 8;
+constexpr int kDocuments = 100;
 const Kind kKinds[] = {Kind::Purchase, Kind::Scrap, Kind::PurchaseReturn, Kind::Transfer};
 
 // One copy of the program: posts its documents, each with two lines on
@@ -30,7 +30,7 @@ const Kind kKinds[] = {Kind::Purchase, Kind::Scrap, Kind::PurchaseReturn, Kind::
 int runCopy(const QString &path, const QString &tag)
 {
     try {
-        Db::openSqlite(path);
+        Db::open(path);
         const QString owner = workstation::id();
         std::printf("%s\n", qPrintable(owner));
         std::fflush(stdout);
@@ -68,10 +68,10 @@ int runCopy(const QString &path, const QString &tag)
 class TestWorkstations : public QObject {
     Q_OBJECT
 private slots:
-    void fourCopiesPostAtOnce();
+    void eightCopiesPostAtOnce();
 };
 
-void TestWorkstations::fourCopiesPostAtOnce()
+void TestWorkstations::eightCopiesPostAtOnce()
 {
     test::TestDatabase db;
     test::addMaterial("A", "铝板", 1000, 2, 5);
