@@ -14,6 +14,7 @@
 #include "kit/messages.h"
 #include "kit/numberbox.h"
 #include "kit/screens.h"
+#include "printing/reportdata.h"
 #include "workorders/workorder.h"
 
 #include <QBuffer>
@@ -447,13 +448,12 @@ std::optional<report::ReportPrint> TywdForm::orderPrint(const QString &file, boo
         return std::nullopt;
     Sql q(QStringLiteral("select * from ywd where id = :id"));
     q.bind(QStringLiteral("id"), m_row).exec();
+    // The sheet names the same row under a second dataset; one read serves both.
+    const auto order = report::ReportData::fromQuery(q);
     report::ReportPrint print(file);
-    print.dataset(QStringLiteral("sjdst"), q);
-    if (!receipt) {
-        Sql again(QStringLiteral("select * from ywd where id = :id"));
-        again.bind(QStringLiteral("id"), m_row).exec();
-        print.dataset(QStringLiteral("ywdBdst"), again);
-    }
+    print.dataset(QStringLiteral("sjdst"), order);
+    if (!receipt)
+        print.dataset(QStringLiteral("ywdBdst"), order);
     print.text(QStringLiteral("gsmc"), workorder::companyName());
     return print;
 }
