@@ -20,6 +20,7 @@
 #include "kit/screens.h"
 #include "session/session.h"
 #include "session/workstation.h"
+#include "support/modal.h"
 #include "support/testdb.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ using namespace mz;
 using namespace mz::documents;
 using test::countOf;
 using test::stockOf;
+using test::whenModal;
 
 Q_DECLARE_METATYPE(mz::documents::Kind)
 
@@ -63,35 +65,6 @@ Tmdform *make(Kind kind)
         return new TspbfForm;
     }
     return nullptr;
-}
-
-// Runs `act` on the next modal dialog once it is up (the picker, the
-// quantity dialog), while the code under test waits in its exec().
-void whenModal(const QString &name, std::function<void(QWidget *)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [name, act, poll] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->objectName() == name && w->isVisible()) {
-            w->activateWindow();
-            QApplication::setActiveWindow(w);
-            if (!QTest::qWaitForWindowActive(w))
-                qWarning("%s not active", qPrintable(name));
-            // The offscreen platform leaves the keyboard focus in the window
-            // below; a desktop gives it to the dialog's own focus widget.
-            if (QWidget *own = w->focusWidget(); own && !own->hasFocus())
-                own->setFocus(Qt::ActiveWindowFocusReason);
-            act(w);
-            // A failed check inside `act` must not leave the test waiting.
-            if (w->isVisible() && QApplication::activeModalWidget() == w) {
-                qWarning("%s left open", qPrintable(name));
-                static_cast<QDialog *>(w)->done(QDialog::Rejected);
-            }
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 } // namespace
