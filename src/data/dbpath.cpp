@@ -9,9 +9,7 @@
 
 namespace mz {
 
-namespace {
-
-QString argumentValue(const QStringList &arguments, const QString &option)
+QString optionValue(const QStringList &arguments, const QString &option)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
@@ -22,6 +20,8 @@ QString argumentValue(const QStringList &arguments, const QString &option)
     }
     return {};
 }
+
+namespace {
 
 bool canWriteDatabaseIn(const QString &dir)
 {
@@ -38,7 +38,7 @@ QString databasePath(const DatabaseLocation &where)
     const auto target = [](const QString &text) {
         return ServerAddress::isServerAddress(text) ? text : QFileInfo(text).absoluteFilePath();
     };
-    const QString named = argumentValue(where.arguments, QStringLiteral("--database"));
+    const QString named = optionValue(where.arguments, QStringLiteral("--database"));
     if (!named.isEmpty())
         return target(named);
     if (!where.environment.isEmpty())

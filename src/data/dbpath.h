@@ -22,6 +22,10 @@ struct DatabaseLocation {
 
 QString databasePath(const DatabaseLocation &where);
 
+// The value given to `option` on the command line (`--option VALUE` or
+// `--option=VALUE`); empty when it is not there.
+QString optionValue(const QStringList &arguments, const QString &option);
+
 // The location of this process (QCoreApplication must exist).
 DatabaseLocation currentDatabaseLocation();
 
