@@ -409,17 +409,22 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("says");
-    QTest::newRow("target holds our tables") << "ours" << QStringList{"不是空的数据库", "没有复制任何数据"};
-    QTest::newRow("target holds another program's tables") << "foreign" << QStringList{"不是空的数据库"};
-    QTest::newRow("server does not answer") << "noserver" << QStringList{"没有响应", "没有复制任何数据"};
-    QTest::newRow("source missing") << "nofile" << QStringList{"不存在"};
-    QTest::newRow("source not ours") << "notours" << QStringList{"不是本程序的数据库"};
+    const QString server = QStringLiteral("数据库服务器");
+    const QString file = QStringLiteral("数据库文件");
+    QTest::newRow("target holds our tables")
+        << "ours" << QStringList{server, "不是空的数据库", "没有复制任何数据"};
+    QTest::newRow("target holds another program's tables")
+        << "foreign" << QStringList{server, "不是空的数据库"};
+    QTest::newRow("server does not answer") << "noserver" << QStringList{server, "没有响应", "没有复制任何数据"};
+    QTest::newRow("password in the address") << "password" << QStringList{"密码不能写在地址里"};
+    QTest::newRow("source missing") << "nofile" << QStringList{file, "不存在"};
+    QTest::newRow("source not ours") << "notours" << QStringList{file, "不是本程序的数据库"};
     QTest::newRow("source of an older version")
-        << "older" << QStringList{"版本是 3", "--init", "复制不会改动这个文件"};
+        << "older" << QStringList{file, "版本是 3", "--init", "复制不会改动这个文件"};
     QTest::newRow("a number too large half-way")
-        << "toolarge" << QStringList{"没有完成", "表 ywdM", "仍是空的"};
+        << "toolarge" << QStringList{server, "没有完成", "表 ywdM", "仍是空的"};
     QTest::newRow("a text in an amount column")
-        << "text" << QStringList{"没有完成", "表 zcdjM", "支出金额", "十元", "不是数字", "仍是空的"};
+        << "text" << QStringList{server, "没有完成", "表 zcdjM", "支出金额", "十元", "不是数字", "仍是空的"};
 }
 
 void TestCopy::refusedCopyLeavesBothAsTheyWere()
@@ -445,6 +450,8 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         Db::close();
     } else if (kind == QLatin1String("noserver")) {
         target = QStringLiteral("postgresql://nobody@127.0.0.1:1/shop");
+    } else if (kind == QLatin1String("password")) {
+        target = QStringLiteral("postgresql://mozhou:secret@127.0.0.1:1/shop");
     } else if (kind == QLatin1String("nofile")) {
         QFile::remove(source);
     } else if (kind == QLatin1String("notours")) {
@@ -478,10 +485,12 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         QVERIFY2(r.err.contains(s), qPrintable(s + QStringLiteral(" in: ") + r.err));
     // One message of the program's own, no driver chatter around it.
     QVERIFY2(!r.err.trimmed().contains(QLatin1Char('\n')), qPrintable(r.err));
-    // The message names the server, or the file when the file is at fault.
-    QVERIFY2(r.err.contains(QStringLiteral("数据库服务器")) || r.err.contains(source), qPrintable(r.err));
-    if (kind == QLatin1String("toolarge") || kind == QLatin1String("text") || kind == QLatin1String("ours"))
+    // The message names the server's database, or the file when the file
+    // is at fault.
+    if (says.contains(QStringLiteral("数据库服务器")) && kind != QLatin1String("noserver"))
         QVERIFY2(r.err.contains(server.name()), qPrintable(r.err));
+    if (says.contains(QStringLiteral("数据库文件")))
+        QVERIFY2(r.err.contains(source), qPrintable(r.err));
     QCOMPARE(serverState(), stateBefore);
     QCOMPARE(fileHash(source), fileBefore);
 }
