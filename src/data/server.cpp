@@ -1,5 +1,6 @@
 #include "data/server.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -21,6 +22,18 @@ bool allowedOption(const QString &key)
     return allowed.contains(key);
 }
 
+// The address as a message may show it: a password written into it,
+// by mistake, is not repeated on the screen or in a log.
+QString withoutPassword(QString text)
+{
+    static const QRegularExpression inUserInfo(QStringLiteral("(://[^/@:]*):[^/@]*@"));
+    static const QRegularExpression inQuery(QStringLiteral("([?&]password=)[^&]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    text.replace(inUserInfo, QStringLiteral("\\1:***@"));
+    text.replace(inQuery, QStringLiteral("\\1***"));
+    return text;
+}
+
 } // namespace
 
 bool ServerAddress::isServerAddress(const QString &text)
@@ -33,7 +46,7 @@ bool ServerAddress::parse(const QString &text, ServerAddress *address, QString *
 {
     const auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("数据库地址 %1 不对：%2").arg(text, why);
+            *error = QStringLiteral("数据库地址 %1 不对：%2").arg(withoutPassword(text), why);
         return false;
     };
     if (!isServerAddress(text))

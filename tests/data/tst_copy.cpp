@@ -417,6 +417,7 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere_data()
         << "foreign" << QStringList{server, "不是空的数据库"};
     QTest::newRow("server does not answer") << "noserver" << QStringList{server, "没有响应", "没有复制任何数据"};
     QTest::newRow("password in the address") << "password" << QStringList{"密码不能写在地址里"};
+    QTest::newRow("password as a setting") << "passwordset" << QStringList{"密码不能写在地址里"};
     QTest::newRow("source missing") << "nofile" << QStringList{file, "不存在"};
     QTest::newRow("source not ours") << "notours" << QStringList{file, "不是本程序的数据库"};
     QTest::newRow("source of an older version")
@@ -452,6 +453,8 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         target = QStringLiteral("postgresql://nobody@127.0.0.1:1/shop");
     } else if (kind == QLatin1String("password")) {
         target = QStringLiteral("postgresql://mozhou:secret@127.0.0.1:1/shop");
+    } else if (kind == QLatin1String("passwordset")) {
+        target = QStringLiteral("postgresql://mozhou@127.0.0.1:1/shop?password=secret");
     } else if (kind == QLatin1String("nofile")) {
         QFile::remove(source);
     } else if (kind == QLatin1String("notours")) {
@@ -483,6 +486,7 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
     QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
     for (const QString &s : says)
         QVERIFY2(r.err.contains(s), qPrintable(s + QStringLiteral(" in: ") + r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("secret")), qPrintable(r.err));
     // One message of the program's own, no driver chatter around it.
     QVERIFY2(!r.err.trimmed().contains(QLatin1Char('\n')), qPrintable(r.err));
     // The message names the server's database, or the file when the file
