@@ -95,12 +95,47 @@ bool deleteLine(Kind kind, qint64 id, const QString &owner)
     return q.rowsAffected() > 0;
 }
 
-bool setIssueQuantity(qint64 id, double quantity, const QString &owner)
+namespace {
+
+std::optional<IssueFigures> issueFigures(qint64 id, const QString &owner)
 {
-    Sql q(QStringLiteral("update sale set 数量 = :sl, 金额 = 售价 * (:sl)"));
+    Sql q(QStringLiteral("select 数量, 售价, 金额, 成本 from sale where id = :id and owner = :w"));
+    q.bind("id", id).bind("w", owner).exec();
+    if (!q.next())
+        return std::nullopt;
+    return IssueFigures{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                        q.value(3).toDouble()};
+}
+
+} // namespace
+
+std::optional<IssueFigures> setIssueQuantity(qint64 id, double quantity, const QString &owner)
+{
+    Transaction t;
+    Sql q(QStringLiteral("update sale set 数量 = :sl, 金额 = 售价 * (:sl),"));
+    q.add(QStringLiteral("成本 = (:sl) * coalesce((select 进价 from goods where goods.编号 = sale.编号 "
+                         "order by goods.id limit 1),"));
+    q.add(QStringLiteral("case when 数量 <> 0 then 成本 / 数量 else 0 end)"));
     q.add(QStringLiteral("where id = :id and owner = :w"));
     q.bind("sl", quantity).bind("id", id).bind("w", owner).exec();
-    return q.rowsAffected() > 0;
+    if (q.rowsAffected() == 0)
+        return std::nullopt;
+    const auto figures = issueFigures(id, owner);
+    t.commit();
+    return figures;
+}
+
+std::optional<IssueFigures> setIssuePrice(qint64 id, double price, const QString &owner)
+{
+    Transaction t;
+    Sql q(QStringLiteral("update sale set 售价 = :sj, 金额 = 数量 * (:sj)"));
+    q.add(QStringLiteral("where id = :id and owner = :w"));
+    q.bind("sj", price).bind("id", id).bind("w", owner).exec();
+    if (q.rowsAffected() == 0)
+        return std::nullopt;
+    const auto figures = issueFigures(id, owner);
+    t.commit();
+    return figures;
 }
 
 void loadIssueLines(const QString &number, const QString &owner)

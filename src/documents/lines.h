@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The working lines of the document a workstation is entering: rows of the
 // kind's line table that carry the workstation's name in `owner`. Every
 // function here touches only the given owner's rows.
@@ -33,9 +35,24 @@ void addLine(Kind kind, const Material &material, const LineInput &input, const 
 // Removes one of the owner's lines; false when there was no such line.
 bool deleteLine(Kind kind, qint64 id, const QString &owner);
 
-// Sets the quantity of one of the owner's production-issue lines and its
-// amount (price × quantity); the cost keeps its value.
-bool setIssueQuantity(qint64 id, double quantity, const QString &owner);
+// The figures of a production-issue line that editing it changes.
+struct IssueFigures {
+    double quantity = 0; // 数量
+    double price = 0;    // 售价
+    double amount = 0;   // 金额
+    double cost = 0;     // 成本
+};
+
+// Sets the quantity of one of the owner's production-issue lines. Its
+// amount (quantity × price) and its cost (quantity × the material's
+// purchase price, or the line's own cost per unit once the material is
+// gone) follow, so the document's cost and profit stay true. Nothing when
+// the owner has no such line.
+std::optional<IssueFigures> setIssueQuantity(qint64 id, double quantity, const QString &owner);
+
+// Sets the sale price of one of the owner's production-issue lines; its
+// amount follows, its cost stays.
+std::optional<IssueFigures> setIssuePrice(qint64 id, double price, const QString &owner);
 
 // Replaces the owner's rework-return lines by the posted lines of the
 // production issue `number`.

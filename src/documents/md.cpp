@@ -279,6 +279,13 @@ void Tmdform::refreshLines()
     linesChanged();
 }
 
+bool Tmdform::commitCell()
+{
+    m_cellRefused = false;
+    m_grid->commitEditor();
+    return !m_cellRefused;
+}
+
 void Tmdform::linesChanged()
 {
     m_quantityTotal->setText(fmt::plain(m_grid->footerSum(QStringLiteral("数量"))));
@@ -407,6 +414,8 @@ void Tmdform::completeLine()
 
 void Tmdform::deleteLine()
 {
+    if (!commitCell())
+        return;
     const int row = m_grid->currentRow();
     if (row >= 0 && msg::ask(m_kind->deleteQuestion, this)) {
         try {
@@ -452,6 +461,8 @@ report::ReportPrint Tmdform::documentPrint() const
 
 void Tmdform::printPreview()
 {
+    if (!commitCell())
+        return;
     try {
         documentPrint().preview(this);
     } catch (const Error &e) {
@@ -489,7 +500,7 @@ QWidget *Tmdform::fieldOf(PostingRefused::Field field) const
 
 void Tmdform::postDocument()
 {
-    if (!postingAllowed())
+    if (!postingAllowed() || !commitCell())
         return;
     if (!m_kind->postQuestion.isEmpty() && !msg::ask(m_kind->postQuestion, this))
         return;

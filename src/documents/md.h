@@ -100,6 +100,9 @@ protected:
     void done(int result) override;
 
     void refreshLines();
+    // Stores what an open cell of the grid holds before a command reads the
+    // lines; false when the cell's text was refused (and said so).
+    bool commitCell();
     QString owner() const;
     // Says `text` in an information box and puts the cursor into `box`.
     void tell(const QString &text, QWidget *box);
@@ -130,6 +133,8 @@ protected:
     QPushButton *m_printButton = nullptr; // prnbtn
     QGridLayout *m_headerGrid = nullptr;
     QVBoxLayout *m_column = nullptr;
+    // Set by a grid cell whose text is refused.
+    bool m_cellRefused = false;
 
 private:
     void openLists();

@@ -10,6 +10,7 @@
 #include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "kit/numberbox.h"
 #include "kit/querymodel.h"
 #include "kit/screens.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 namespace mz::documents {
 
@@ -39,7 +41,17 @@ Tspxsform::Tspxsform(QWidget *parent)
     if (auto *label = findChild<QLabel *>(QStringLiteral("czyLabel")))
         label->setText(QStringLiteral("制作人："));
     form::limitTo(m_partner, QStringLiteral("saleM"), QStringLiteral("客户编号"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QList<GridColumn> columns = m_grid->columns();
+    for (GridColumn &column : columns) {
+        if (column.field == QStringLiteral("数量") || column.field == QStringLiteral("售价"))
+            column.readOnly = false;
+    }
+    m_grid->setColumns(columns);
+    f2OpensCells(m_grid); // 挂单 F2 does nothing here
+    m_lines->setWriter({QStringLiteral("数量"), QStringLiteral("售价")},
+                       [this](int row, const QString &field, const QString &text) {
+                           return editLine(row, field, text);
+                       });
     m_printButton->hide();
     addCommand(this, QStringLiteral("F9"), Qt::Key_F9, [] {});
     QAction *f11 = addCommand(this, QStringLiteral("修改下单数量 F11"), Qt::Key_F11, [this] { changeQuantity(); });
@@ -165,8 +177,52 @@ void Tspxsform::afterPosting()
     m_partner->setFocus();
 }
 
+std::optional<QVariantMap> Tspxsform::editLine(int row, const QString &field, const QString &text)
+{
+    const bool quantity = field == QStringLiteral("数量");
+    double value = 0;
+    QString problem = numberbox::check(quantity ? m_quantity : m_price, text, &value);
+    std::optional<IssueFigures> figures;
+    if (problem.isEmpty()) {
+        try {
+            const qint64 id = m_lines->value(row, QStringLiteral("id")).toLongLong();
+            figures = quantity ? setIssueQuantity(id, value, owner()) : setIssuePrice(id, value, owner());
+        } catch (const Error &e) {
+            problem = e.message();
+        }
+    }
+    if (figures) {
+        return QVariantMap{{QStringLiteral("数量"), figures->quantity},
+                           {QStringLiteral("售价"), figures->price},
+                           {QStringLiteral("金额"), figures->amount},
+                           {QStringLiteral("成本"), figures->cost}};
+    }
+    m_cellRefused = true;
+    if (!problem.isEmpty())
+        msg::error(problem, this);
+    // The grid is still moving off the cell: come back to it afterwards,
+    // open for the figure to be typed again; a line gone meanwhile
+    // disappears from the grid.
+    const bool gone = problem.isEmpty();
+    QTimer::singleShot(0, this, [this, row, field, gone] {
+        if (gone) {
+            refreshLines();
+            return;
+        }
+        const QModelIndex cell = m_grid->model()->index(row, m_grid->modelColumn(field));
+        if (!cell.isValid())
+            return;
+        m_grid->setFocus();
+        m_grid->setCurrentIndex(cell);
+        m_grid->edit(cell);
+    });
+    return std::nullopt;
+}
+
 void Tspxsform::changeQuantity()
 {
+    if (!commitCell())
+        return;
     if (m_lines->rowCount() == 0) {
         msg::warning(QStringLiteral("下单材料为空,不能修改材料数量."), this);
         return;

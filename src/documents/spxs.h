@@ -2,6 +2,10 @@
 
 #include "documents/md.h"
 
+#include <QVariantMap>
+
+#include <optional>
+
 class QGroupBox;
 
 namespace mz::documents {
@@ -12,8 +16,11 @@ class TeditslForm;
 // order is typed or chosen (F8, the list of orders waiting, read afresh each
 // time); its items, customer and picture show in the panel, its order
 // taker and maker fill ywy and czy. The same material entered again adds
-// to its line; each line carries its cost at the purchase price; F11
-// changes the current line's quantity. Posting marks the order "已制作".
+// to its line; each line carries its cost at the purchase price. The
+// quantity and the sale price of a line are edited in the grid (F2, a
+// typed figure or a double click; Enter stores it), or the quantity with
+// F11; amount, cost and sums follow at once. Posting marks the order
+// "已制作".
 //
 // In quotation reference mode (opened from the work-order screen) only
 // the line strip and the grid show: materials and sale prices are added up
@@ -43,6 +50,9 @@ protected:
 
 private:
     void showWorkOrder(const QString &number);
+    // A figure typed into a line's cell: stored with what follows from it,
+    // or refused with the box's message and the cell opened again.
+    std::optional<QVariantMap> editLine(int row, const QString &field, const QString &text);
 
     Mode m_mode = Mode::ProductionIssue;
     QLineEdit *m_orderTaker = nullptr; // ywy

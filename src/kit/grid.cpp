@@ -219,8 +219,8 @@ void Grid::setModel(QAbstractItemModel *model)
         if (!qobject_cast<QueryModel *>(model)) {
             connect(model, &QAbstractItemModel::rowsInserted, this, &Grid::updateFooter);
             connect(model, &QAbstractItemModel::rowsRemoved, this, &Grid::updateFooter);
-            connect(model, &QAbstractItemModel::dataChanged, this, &Grid::updateFooter);
         }
+        connect(model, &QAbstractItemModel::dataChanged, this, &Grid::updateFooter);
     }
     applyColumns();
     updateFooter();
@@ -279,9 +279,12 @@ void Grid::applyColumns()
     } else {
         editable = true;
     }
-    const bool modelEditable = m_source->rowCount() == 0
-        || (m_source->flags(m_source->index(0, 0)) & Qt::ItemIsEditable);
-    editable = editable && modelEditable && !qobject_cast<QueryModel *>(m_source);
+    if (auto *query = qobject_cast<QueryModel *>(m_source)) {
+        editable = editable && query->isEditable();
+    } else {
+        editable = editable
+            && (m_source->rowCount() == 0 || (m_source->flags(m_source->index(0, 0)) & Qt::ItemIsEditable));
+    }
     setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                    | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);

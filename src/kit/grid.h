@@ -100,6 +100,8 @@ public:
     // Writes what an open cell editor holds and closes it, for a command
     // that reads the rows while a cell is still being typed into.
     void commitEditor();
+    // Whether a cell is open for typing.
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     static QString formatted(const QVariant &value, DisplayFormat format);
 

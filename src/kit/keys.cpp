@@ -24,6 +24,7 @@ const char *const kKeepEnter = "mzKeepEnter";
 const char *const kEnterTo = "mzEnterTo";
 const char *const kCommand = "mzCommand";
 const char *const kStayInRow = "mzStayInRow";
+const char *const kF2Edits = "mzF2Edits";
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -66,6 +67,28 @@ QTableView *tableOf(QWidget *widget)
         if (auto *table = qobject_cast<QTableView *>(w))
             return table;
     return nullptr;
+}
+
+// A cell's editor: a box that an item view opened on its viewport.
+bool isCellEditor(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (auto *view = qobject_cast<const QAbstractItemView *>(parent ? parent->parentWidget() : nullptr);
+            view && parent == view->viewport())
+            return true;
+    }
+    return false;
+}
+
+// A table whose current cell F2 opens for typing.
+bool isEditableCell(QWidget *widget)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(widget);
+    if (!view || !view->property(kF2Edits).toBool() || !(view->editTriggers() & QAbstractItemView::EditKeyPressed))
+        return false;
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() && (current.flags() & Qt::ItemIsEditable);
 }
 
 } // namespace
@@ -142,6 +165,16 @@ protected:
             // (Esc leaves it): they are not the screen's commands.
             if (qobject_cast<QMenuBar *>(widget))
                 return false;
+            // Esc in a cell being edited takes back what was typed there;
+            // it does not close the screen.
+            if (key->key() == Qt::Key_Escape && isCellEditor(widget))
+                return false;
+            // F2 on a cell that can be edited opens it, in a table whose
+            // screen leaves F2 to it.
+            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && isEditableCell(widget)) {
+                key->accept(); // the table's, not a shortcut's
+                return true;
+            }
             // Key preview: a command key is not the box's to take. Eating
             // the override (without accepting it) lets the shortcut run.
             return isCommandKey(window, key);
@@ -264,6 +297,8 @@ void prepareScreen(QWidget *screen)
 void keepEnter(QWidget *box) { box->setProperty(kKeepEnter, true); }
 
 void enterStaysInRow(QTableView *table) { table->setProperty(kStayInRow, true); }
+
+void f2OpensCells(QTableView *table) { table->setProperty(kF2Edits, true); }
 
 void enterMovesTo(QWidget *from, QWidget *to)
 {

@@ -50,7 +50,9 @@ QAction *commandOf(const QPushButton *button);
 //   presses a default button or closes the dialog by accident; push
 //   buttons are made non-default when the screen shows.
 // - The screen sees its command keys before its controls, so a box that
-//   would use Home or PgDn for itself does not swallow the command.
+//   would use Home or PgDn for itself does not swallow the command. Esc
+//   in a table's open cell stays with the cell: it takes back what was
+//   typed there.
 void prepareScreen(QWidget *screen);
 
 // Installs the application-wide key filter (idempotent). With it, every
@@ -67,6 +69,10 @@ void moveToNextColumn(QTableView *table);
 // same row instead of on to the next row (a grid whose lines are added by
 // a command, not by walking off the end).
 void enterStaysInRow(QTableView *table);
+
+// F2 on a cell of `table` that can be edited opens it, rather than running
+// the screen's F2 command (for a screen whose F2 does nothing).
+void f2OpensCells(QTableView *table);
 
 // Lets `box` handle Enter itself (e.g. a box whose Enter runs a search).
 void keepEnter(QWidget *box);

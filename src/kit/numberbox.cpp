@@ -86,4 +86,16 @@ bool read(QLineEdit *box, double *value, QWidget *parent)
     return true;
 }
 
+QString check(const QLineEdit *box, const QString &text, double *value)
+{
+    const Spec *spec = specOf(box);
+    fmt::NumberRule rule = spec ? spec->rule : fmt::NumberRule::any();
+    rule.required = true;
+    std::optional<double> read;
+    const QString problem = fmt::readNumber(text, rule, spec ? spec->label : box->objectName(), &read);
+    if (problem.isEmpty())
+        *value = read.value_or(0.0);
+    return problem;
+}
+
 } // namespace mz::numberbox

@@ -28,4 +28,10 @@ bool read(QLineEdit *box, std::optional<double> *value, QWidget *parent = nullpt
 // The same for a box that may not stay empty.
 bool read(QLineEdit *box, double *value, QWidget *parent = nullptr);
 
+// Reads `text` typed elsewhere for what `box` holds (a grid cell showing
+// the box's figure) by the box's rule and label, a number being required.
+// Returns an empty text with *value set, or the message saying what is
+// wrong; nothing is shown.
+QString check(const QLineEdit *box, const QString &text, double *value);
+
 } // namespace mz::numberbox

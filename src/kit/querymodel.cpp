@@ -167,7 +167,47 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return m_cells[size_t(index.row()) * size_t(m_fields.size()) + size_t(index.column())];
+    const QVariant &value = m_cells[size_t(index.row()) * size_t(m_fields.size()) + size_t(index.column())];
+    // An editable number is edited as the text the grid shows, never in a
+    // spin box with its own range and decimals.
+    if (role == Qt::EditRole && isNumber(value) && m_writable.contains(m_fields[index.column()]))
+        return value.isNull() ? QString() : fmt::plain(value.toDouble());
+    return value;
+}
+
+void QueryModel::setWriter(const QStringList &fields, Writer write)
+{
+    m_writable = fields;
+    m_write = std::move(write);
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_write && m_writable.contains(m_fields.value(index.column())))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool QueryModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const QString field = m_fields[index.column()];
+    const QString text = value.toString();
+    if (text == data(index, Qt::EditRole).toString())
+        return true; // left as it was: nothing to store
+    const std::optional<QVariantMap> changed = m_write(index.row(), field, text);
+    if (!changed)
+        return false;
+    const size_t width = size_t(m_fields.size());
+    for (auto it = changed->begin(); it != changed->end(); ++it) {
+        const int column = fieldIndex(it.key());
+        if (column >= 0)
+            m_cells[size_t(index.row()) * width + size_t(column)] = it.value();
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(width) - 1));
+    return true;
 }
 
 QVariant QueryModel::value(int row, const QString &field) const

@@ -6,16 +6,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mz {
 
 class Sql;
 
-// A read-only model over the result of one statement. Rows are read from
-// the database in chunks as the view scrolls to them, so a grid over a
-// hundred thousand rows opens at once. Column sums are taken over the
-// whole result without keeping its rows.
+// A model over the result of one statement. Rows are read from the
+// database in chunks as the view scrolls to them, so a grid over a hundred
+// thousand rows opens at once. Column sums are taken over the whole result
+// without keeping its rows. It is read-only unless a writer is set for
+// some of its fields.
 class QueryModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -39,6 +41,18 @@ public:
 
     void setChunkSize(int rows) { m_chunk = rows > 0 ? rows : 1; }
 
+    // Stores what was typed into a cell of `field` on `row`: returns the
+    // row's fields that changed with their new values (the cell's own and
+    // any computed from it), or nothing when the text is refused (the
+    // writer says why); the cell then keeps its value.
+    using Writer = std::function<std::optional<QVariantMap>(int row, const QString &field,
+                                                            const QString &text)>;
+    // Makes the cells of `fields` editable through `write`. They are
+    // edited as text (a number as fmt::plain shows it), so the writer reads
+    // every number by its own rule.
+    void setWriter(const QStringList &fields, Writer write);
+    bool isEditable() const { return bool(m_write); }
+
     QStringList fields() const { return m_fields; }
     int fieldIndex(const QString &field) const { return m_fields.indexOf(field); }
     QVariant value(int row, const QString &field) const;
@@ -54,6 +68,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     // Reads the whole result, then orders it (nulls first, numbers as
@@ -67,6 +83,8 @@ private:
     void fetchAll();
 
     Builder m_builder;
+    Writer m_write;
+    QStringList m_writable;
     std::unique_ptr<Sql> m_cursor; // null once the result is read to its end
     QStringList m_fields;
     std::vector<QVariant> m_cells; // row after row

@@ -1,4 +1,5 @@
 #include "app/screenlist.h"
+#include "data/format.h"
 #include "data/sql.h"
 #include "documents/kinds.h"
 #include "documents/lines.h"
@@ -118,6 +119,9 @@ private slots:
     void transferWarehousesDiffer();
     void issueWithWorkOrder();
     void issueQuantityDialog();
+    void issueGridEdits_data();
+    void issueGridEdits();
+    void issueGridKeys();
     void quotationReferenceMode();
     void reworkLoadsIssue();
     void mainWindowEntries();
@@ -158,6 +162,13 @@ private:
         type("sl", quantity);
         type("jg", price);
         press(Qt::Key_Return);
+    }
+    // Key by key to whatever has the focus, as a person types: the first
+    // key on a grid cell opens it, the rest go into its box.
+    void typeKeys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
     QString focusName() const
     {
@@ -562,11 +573,150 @@ void TestEntry::issueQuantityDialog()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 4.0);
     QCOMPARE(q.value(1).toDouble(), 40.0);
-    QCOMPARE(q.value(2).toDouble(), 6.0); // cost kept
+    QCOMPARE(q.value(2).toDouble(), 12.0); // the cost follows: 4 × 3
     // Esc changes nothing.
     whenModal("editslForm", [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     press(Qt::Key_F11);
     QCOMPARE(Sql("select 数量 from sale").scalar().toDouble(), 4.0);
+}
+
+void TestEntry::issueGridEdits_data()
+{
+    // The line edited: 2 of material 01 (purchase price 3) at 10.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("byF2"); // F2 first, or the figure typed straight onto the cell
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<double>>("line"); // 数量, 售价, 金额, 成本 afterwards
+    QTest::addColumn<QString>("message");    // empty when the figure is taken
+    const QList<double> unchanged = {2, 10, 20, 6};
+    QTest::newRow("quantity after F2") << "数量" << true << "4" << QList<double>{4, 10, 40, 12} << "";
+    QTest::newRow("quantity typed") << "数量" << false << "2.5" << QList<double>{2.5, 10, 25, 7.5} << "";
+    QTest::newRow("quantity full-width") << "数量" << false << "３" << QList<double>{3, 10, 30, 9} << "";
+    QTest::newRow("price") << "售价" << true << "12.5" << QList<double>{2, 12.5, 25, 6} << "";
+    QTest::newRow("quantity not a number") << "数量" << true << "4x" << unchanged << "数量";
+    QTest::newRow("quantity emptied") << "数量" << true << "" << unchanged << "数量";
+    QTest::newRow("price negative") << "售价" << false << "-5" << unchanged << "售价";
+    QTest::newRow("price in words") << "售价" << true << "ab" << unchanged << "售价";
+}
+
+// The production issue's grid as a clerk uses it: a figure typed into the
+// quantity or price cell and stored with Enter; a figure that is not one
+// is refused in the screen's words and the cell opens again.
+void TestEntry::issueGridEdits()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, byF2);
+    QFETCH(QString, typed);
+    QFETCH(QList<double>, line);
+    QFETCH(QString, message);
+    open(Kind::Issue);
+    type("gys", "2026031500001");
+    enterLine("02", "1", "4");
+    enterLine("01", "2", "10");
+    QCOMPARE(box("je")->text(), "24.00");
+    const int row = 1;
+    const QModelIndex cell = grid()->model()->index(row, grid()->modelColumn(field));
+    grid()->setFocus();
+    grid()->setCurrentIndex(cell);
+    m_messages->clear();
+    if (byF2) {
+        press(Qt::Key_F2);
+        QVERIFY(grid()->isEditing());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->selectedText(), field == "数量" ? "2" : "10"); // typing replaces it
+        if (typed.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Delete);
+        else
+            QTest::keyClicks(editor, typed);
+    } else if (typed.at(0).unicode() > 0x7f) {
+        // No input method offscreen: the cell is opened by a digit's key.
+        press(Qt::Key_3);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(typed);
+    } else {
+        typeKeys(typed);
+    }
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    Sql q("select 数量, 售价, 金额, 成本 from sale where 编号 = '01'");
+    q.exec();
+    QVERIFY(q.next());
+    QCOMPARE((QList<double>{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                            q.value(3).toDouble()}),
+             line);
+    // The grid, its sums and the total boxes show what is stored.
+    QCOMPARE(grid()->value(field, row).toDouble(), field == "数量" ? line[0] : line[1]);
+    QCOMPARE(grid()->value("金额", row).toDouble(), line[2]);
+    QCOMPARE(grid()->footerSum("数量"), 1 + line[0]);
+    QCOMPARE(box("je")->text(), fmt::money(4 + line[2]));
+    QCOMPARE(box("hjcb")->text(), fmt::money(4 + line[3]));
+    QCOMPARE(Sql("select 数量 from sale where 编号 = '02'").scalar().toDouble(), 1.0);
+    if (message.isEmpty()) {
+        QVERIFY(m_messages->messages().isEmpty());
+        QVERIFY(!grid()->isEditing());
+        QCOMPARE(grid()->currentIndex().row(), row); // on to the next column
+        QVERIFY(grid()->currentIndex().column() != cell.column());
+    } else {
+        QCOMPARE(m_messages->messages().size(), 1);
+        QCOMPARE(m_messages->messages().first().kind, MessageKind::Error);
+        QVERIFY2(m_messages->lastText().contains(message), qPrintable(m_messages->lastText()));
+        // Back in the refused cell, open for the figure to be typed again.
+        QCOMPARE(grid()->currentIndex(), grid()->model()->index(row, cell.column()));
+        QVERIFY(grid()->isEditing());
+    }
+}
+
+void TestEntry::issueGridKeys()
+{
+    open(Kind::Issue);
+    type("gys", "2026031500001");
+    enterLine("01", "2", "10");
+    auto cell = [this](const QString &field) { return grid()->model()->index(0, grid()->modelColumn(field)); };
+    grid()->setFocus();
+    // The material's own columns stay as the material has them.
+    grid()->setCurrentIndex(cell("名称"));
+    press(Qt::Key_F2);
+    QVERIFY(!grid()->isEditing());
+    // Enter walks the columns; it opens nothing.
+    press(Qt::Key_Return);
+    QCOMPARE(grid()->currentIndex(), cell("型号"));
+    QVERIFY(!grid()->isEditing());
+    // Esc in an open cell takes back what was typed; the screen stays.
+    grid()->setCurrentIndex(cell("数量"));
+    typeKeys("9");
+    QVERIFY(grid()->isEditing());
+    press(Qt::Key_Escape);
+    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_screen->isVisible());
+    QVERIFY(!grid()->isEditing());
+    QCOMPARE(Sql("select 数量 from sale").scalar().toDouble(), 2.0);
+    // PgDn with a figure still in its cell posts that figure.
+    press(Qt::Key_F2);
+    typeKeys("6");
+    press(Qt::Key_PageDown);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(Sql("select 数量 from saleD").scalar().toDouble(), 6.0);
+    QCOMPARE(Sql("select 金额 from saleD").scalar().toDouble(), 60.0);
+    QCOMPARE(Sql("select 合计数量 from saleM").scalar().toDouble(), 6.0);
+    QCOMPARE(Sql("select 合计成本 from saleM").scalar().toDouble(), 18.0);
+    QCOMPARE(stockOf("01"), 20.0 - 6);
+    QCOMPARE(ownLines(Kind::Issue), 0);
+    // A figure refused at PgDn: nothing posted, the cell open again.
+    type("gys", "2026031500001");
+    Sql("update ywdM set 是否制作 = null").exec();
+    enterLine("01", "1", "10");
+    grid()->setFocus();
+    grid()->setCurrentIndex(cell("数量"));
+    typeKeys("x");
+    press(Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(countOf("select count(*) from saleM"), 1);
+    QCOMPARE(ownLines(Kind::Issue), 1);
+    QVERIFY(grid()->isEditing());
 }
 
 void TestEntry::quotationReferenceMode()

@@ -330,14 +330,26 @@ void TestPosting::issueQuantityChanged()
     in.price = 10;
     addLine(Kind::Issue, material("A"), in, kHere);
     const qint64 id = Sql("select id from sale").scalar().toLongLong();
-    QVERIFY(setIssueQuantity(id, 4, kHere));
+    const auto changed = setIssueQuantity(id, 4, kHere);
+    QVERIFY(changed);
     QVERIFY(!setIssueQuantity(id, 9, kThere));
     Sql q("select 数量, 金额, 成本 from sale");
     q.exec();
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 4.0);
     QCOMPARE(q.value(1).toDouble(), 40.0);
-    QCOMPARE(q.value(2).toDouble(), 4.0); // cost as it was: 2 × 2
+    QCOMPARE(q.value(2).toDouble(), 8.0); // the cost follows: 4 × A's purchase price 2
+    QCOMPARE(changed->cost, 8.0);
+    QCOMPARE(changed->amount, 40.0);
+    // The price: the amount follows, the cost stays.
+    const auto priced = setIssuePrice(id, 12.5, kHere);
+    QVERIFY(priced);
+    QCOMPARE(priced->amount, 50.0);
+    QCOMPARE(priced->cost, 8.0);
+    QVERIFY(!setIssuePrice(id, 1, kThere));
+    // A material gone from the list: the line keeps its own cost per unit.
+    Sql("delete from goods where 编号 = 'A'").exec();
+    QCOMPARE(setIssueQuantity(id, 3, kHere)->cost, 6.0);
 }
 
 void TestPosting::reworkLoadsAndReplacesLines()
