@@ -236,6 +236,8 @@ public:
         // lock_not_available (lock_timeout passed), query_canceled by it
         if (sqlState == QLatin1String("55P03"))
             return DbFault::Busy;
+        if (sqlState == QLatin1String("42501")) // insufficient_privilege
+            return DbFault::Denied;
         return DbFault::Other;
     }
 };

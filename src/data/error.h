@@ -21,8 +21,9 @@ private:
 // than the database's own text: another program holds the lock (Busy),
 // the disk or the database's size limit is reached (Full), the engine
 // ended the transaction because it collided with another one and it may
-// simply run again (Conflict: a serialization failure or a deadlock).
-enum class DbFault { Other, Busy, Full, Conflict };
+// simply run again (Conflict: a serialization failure or a deadlock), the
+// database's user lacks a right it needs (Denied).
+enum class DbFault { Other, Busy, Full, Conflict, Denied };
 
 // A failure reported by the database; the message is the database's own text.
 class DbError : public Error {

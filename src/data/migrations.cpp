@@ -7,6 +7,7 @@
 #include "data/transaction.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace mz {
 
@@ -158,15 +159,33 @@ void migrate(const QList<Migration> &steps)
     const int latest = ordered.isEmpty() ? 0 : ordered.last().version;
     checkOwnDatabase(latest);
     Db::prepareForWriting();
-    ensureVersionTable();
-    const int current = schemaVersion();
-    for (const Migration &step : ordered) {
-        if (step.version <= current)
-            continue;
-        Transaction t;
-        step.apply();
-        Sql(QStringLiteral("update schema_version set version = :v")).bind("v", step.version).exec();
-        t.commit();
+    try {
+        // An empty database gets the whole schema or nothing: a server
+        // user who may create tables but not the text type they need
+        // leaves no version table behind to mistake for a started schema.
+        // An existing one keeps every step that went through.
+        std::optional<Transaction> creating;
+        if (!hasVersionTable())
+            creating.emplace();
+        ensureVersionTable();
+        const int current = schemaVersion();
+        for (const Migration &step : ordered) {
+            if (step.version <= current)
+                continue;
+            Transaction t;
+            step.apply();
+            Sql(QStringLiteral("update schema_version set version = :v")).bind("v", step.version).exec();
+            t.commit();
+        }
+        if (creating)
+            creating->commit();
+    } catch (const DbError &e) {
+        if (e.fault() != DbFault::Denied)
+            throw;
+        throw DbError(QStringLiteral("无法在%1中建立或升级本程序的数据表：数据库用户没有建立数据表的权限（%2）。"
+                                     "请用这个数据库的所有者运行一次 mozhou --init，或请服务器的管理员授予权限。")
+                          .arg(Db::description(), e.message()),
+                      e.statement(), e.fault());
     }
 }
 
