@@ -1,8 +1,11 @@
 // Quick search over 100 000 materials, one keystroke at a time, against a
-// raw LIKE query over the same seven columns on the same file in the same
-// run. Three levels are measured:
-//   RawLike     - sqlite3 prepared once, the seven LIKE conditions, every
-//                 match stepped and its id and stock value read (the floor);
+// raw LIKE query over the same seven columns on the same database in the
+// same run, on SQLite (…/sqlite) and, when MZ_BENCH_POSTGRESQL names a
+// server, on PostgreSQL (…/postgresql) beside it. Three levels are measured:
+//   RawLike     - the engine's client library (sqlite3, libpq) with the
+//                 statement prepared once, the seven LIKE conditions as the
+//                 dialect writes them, every match read with its id and
+//                 stock value (the floor);
 //   ListSearch  - what the screen's list does per keystroke: the statement
 //                 built from the screen's description, run through the
 //                 statement helper, ids and footer sums kept, the first page
@@ -13,7 +16,7 @@
 // Search texts: a common one ("板", about a third of the rows match) and a
 // narrow one (a code prefix matching ten rows).
 #include "data/database.h"
-#include "data/migrations.h"
+#include "data/server.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "kit/grid.h"
@@ -23,6 +26,7 @@
 #include "masterdata/catalog.h"
 #include "masterdata/recordlist.h"
 #include "masterdata/spzl.h"
+#include "support/benchdb.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -31,52 +35,53 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kMaterials = 100000;
 
-struct Shop {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("mzdb.mdb"));
-    Shop()
-    {
-        mz::Db::openSqlite(path);
-        mz::migrate();
-        const QString names[] = {QStringLiteral("亚克力板"), QStringLiteral("不锈钢字"), QStringLiteral("LED模组"),
-                                 QStringLiteral("喷绘布"), QStringLiteral("铝塑板"), QStringLiteral("PVC发泡板"),
-                                 QStringLiteral("灯箱布"), QStringLiteral("钛金字"), QStringLiteral("写真纸")};
-        const QString kinds[] = {QStringLiteral("板材"), QStringLiteral("字类"), QStringLiteral("灯具"),
-                                 QStringLiteral("耗材")};
-        const QString makers[] = {QStringLiteral("吉祥"), QStringLiteral("华美"), QStringLiteral("明亮"),
-                                  QStringLiteral("恒通"), QStringLiteral("彩虹")};
-        mz::Transaction t;
-        mz::Sql insert(QStringLiteral("insert into goods (编号, 商品编码, 名称, 型号, 规格, 分类, 单位, 进价, 售价, "
-                                      "仓库数量, 厂家) values (:bh, :bm, :mc, :xh, :gg, :fl, :dw, :jj, :sj, :sl, :cj)"));
-        for (int i = 0; i < kMaterials; ++i) {
-            insert.bind("bh", QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')))
-                .bind("bm", QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')))
-                .bind("mc", names[i % 9])
-                .bind("xh", QStringLiteral("%1mm").arg(i % 12 + 1))
-                .bind("gg", QStringLiteral("1220*2440"))
-                .bind("fl", kinds[i % 4])
-                .bind("dw", QStringLiteral("张"))
-                .bind("jj", 10.0 + i % 90)
-                .bind("sj", 15.0 + i % 120)
-                .bind("sl", double(i % 300))
-                .bind("cj", makers[i % 5])
-                .exec();
-        }
-        t.commit();
-    }
-};
+using mz::bench::Engine;
 
-Shop &shop()
+void fill()
 {
-    static Shop s;
+    const QString names[] = {QStringLiteral("亚克力板"), QStringLiteral("不锈钢字"), QStringLiteral("LED模组"),
+                             QStringLiteral("喷绘布"), QStringLiteral("铝塑板"), QStringLiteral("PVC发泡板"),
+                             QStringLiteral("灯箱布"), QStringLiteral("钛金字"), QStringLiteral("写真纸")};
+    const QString kinds[] = {QStringLiteral("板材"), QStringLiteral("字类"), QStringLiteral("灯具"),
+                             QStringLiteral("耗材")};
+    const QString makers[] = {QStringLiteral("吉祥"), QStringLiteral("华美"), QStringLiteral("明亮"),
+                              QStringLiteral("恒通"), QStringLiteral("彩虹")};
+    mz::Transaction t;
+    mz::Sql insert(QStringLiteral("insert into goods (编号, 商品编码, 名称, 型号, 规格, 分类, 单位, 进价, 售价, "
+                                  "仓库数量, 厂家) values (:bh, :bm, :mc, :xh, :gg, :fl, :dw, :jj, :sj, :sl, :cj)"));
+    for (int i = 0; i < kMaterials; ++i) {
+        insert.bind("bh", QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')))
+            .bind("bm", QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')))
+            .bind("mc", names[i % 9])
+            .bind("xh", QStringLiteral("%1mm").arg(i % 12 + 1))
+            .bind("gg", QStringLiteral("1220*2440"))
+            .bind("fl", kinds[i % 4])
+            .bind("dw", QStringLiteral("张"))
+            .bind("jj", 10.0 + i % 90)
+            .bind("sj", 15.0 + i % 120)
+            .bind("sl", double(i % 300))
+            .bind("cj", makers[i % 5])
+            .exec();
+    }
+    t.commit();
+}
+
+mz::bench::Shops &shops()
+{
+    static mz::bench::Shops s(fill);
     return s;
 }
 
@@ -87,38 +92,80 @@ void label(benchmark::State &state)
     state.SetLabel(state.range(0) == 0 ? "common text" : "narrow text");
 }
 
-void BM_RawLike(benchmark::State &state)
+const char *const kSearchColumns[] = {"编号", "商品编码", "名称", "型号", "规格", "分类", "厂家"};
+
+// The seven conditions as the screen's dialect writes them, on one
+// parameter written as `param`.
+QByteArray rawSearch(const QString &param)
 {
-    shop();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    const char *sql = "select id, 仓库数量, (仓库数量*进价) from goods where 编号 like ?1 or 商品编码 like ?1 "
-                      "or 名称 like ?1 or 型号 like ?1 or 规格 like ?1 or 分类 like ?1 or 厂家 like ?1";
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    QStringList conditions;
+    for (const char *c : kSearchColumns)
+        conditions << mz::Db::dialect().contains(QString::fromUtf8(c), QStringLiteral("p")).replace(QStringLiteral(":p"), param);
+    return (QStringLiteral("select id, 仓库数量, (仓库数量*进价) from goods where ")
+            + conditions.join(QStringLiteral(" or ")))
+        .toUtf8();
+}
+
+void BM_RawLike(benchmark::State &state, Engine engine)
+{
+    const QString target = shops().use(engine);
     const QByteArray pattern = (QLatin1Char('%') + searchText(int(state.range(0))) + QLatin1Char('%')).toUtf8();
     qint64 rows = 0;
     double sum = 0;
-    for (auto _ : state) {
-        sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            sum += double(sqlite3_column_int64(stmt, 0)) + sqlite3_column_double(stmt, 1)
-                   + sqlite3_column_double(stmt, 2);
+    if (engine == Engine::Sqlite) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(target.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, rawSearch(QStringLiteral("?1")).constData(), -1, &stmt, nullptr);
+        for (auto _ : state) {
+            sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                sum += double(sqlite3_column_int64(stmt, 0)) + sqlite3_column_double(stmt, 1)
+                       + sqlite3_column_double(stmt, 2);
+            }
+            sqlite3_reset(stmt);
         }
-        sqlite3_reset(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    } else {
+        mz::ServerAddress address;
+        mz::ServerAddress::parse(target, &address, nullptr);
+        const auto pairs = address.keywords();
+        std::vector<const char *> keys, values;
+        for (const auto &[k, v] : pairs) {
+            keys.push_back(k.constData());
+            values.push_back(v.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        PGconn *db = PQconnectdbParams(keys.data(), values.data(), 0);
+        PQclear(PQprepare(db, "search", rawSearch(QStringLiteral("$1")).constData(), 1, nullptr));
+        const char *params[] = {pattern.constData()};
+        for (auto _ : state) {
+            PGresult *r = PQexecPrepared(db, "search", 1, params, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                state.SkipWithError(PQresultErrorMessage(r));
+                PQclear(r);
+                break;
+            }
+            for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                ++rows;
+                sum += std::atof(PQgetvalue(r, i, 0)) + std::atof(PQgetvalue(r, i, 1))
+                       + std::atof(PQgetvalue(r, i, 2));
+            }
+            PQclear(r);
+        }
+        PQfinish(db);
     }
     benchmark::DoNotOptimize(sum);
     state.counters["matches"] = double(rows) / double(state.iterations());
     label(state);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
 }
-BENCHMARK(BM_RawLike)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ListSearch(benchmark::State &state)
+void BM_ListSearch(benchmark::State &state, Engine engine)
 {
-    shop();
+    shops().use(engine);
     const mz::masterdata::Screen &screen = mz::masterdata::materials();
     QList<mz::masterdata::RecordList::Column> columns;
     for (const mz::masterdata::GridColumn &c : screen.grid)
@@ -138,11 +185,10 @@ void BM_ListSearch(benchmark::State &state)
     state.counters["matches"] = double(rows) / double(state.iterations());
     label(state);
 }
-BENCHMARK(BM_ListSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ScreenKey(benchmark::State &state)
+void BM_ScreenKey(benchmark::State &state, Engine engine)
 {
-    shop();
+    shops().use(engine);
     mz::MessageRecorder messages; // any message would fail the run below
     auto screen = std::make_unique<mz::masterdata::TSpzlForm>();
     screen->resize(1200, 700);
@@ -172,7 +218,21 @@ void BM_ScreenKey(benchmark::State &state)
     if (!messages.messages().isEmpty())
         state.SkipWithError(qPrintable(messages.messages().first().text));
 }
-BENCHMARK(BM_ScreenKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Each benchmark on every engine in turn, so the figures stand side by side.
+void registerAll()
+{
+    using Bench = void (*)(benchmark::State &, Engine);
+    const std::pair<const char *, Bench> all[] = {
+        {"BM_RawLike", BM_RawLike}, {"BM_ListSearch", BM_ListSearch}, {"BM_ScreenKey", BM_ScreenKey}};
+    for (const auto &[name, fn] : all) {
+        for (Engine e : mz::bench::engines()) {
+            benchmark::RegisterBenchmark((std::string(name) + "/" + mz::bench::engineName(e)).c_str(), fn, e)
+                ->Arg(0)
+                ->Arg(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 } // namespace
 
@@ -184,7 +244,11 @@ int main(int argc, char **argv)
     mz::applyLook(app);
     mz::installScreenKeys();
     benchmark::Initialize(&argc, argv);
+    registerAll();
+    if (mz::bench::benchServer().isEmpty())
+        std::fprintf(stderr, "bench_materials: MZ_BENCH_POSTGRESQL not set, SQLite only\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shops().finish();
     return 0;
 }

@@ -1,53 +1,57 @@
-// Cost of the statement helper against the same lookup done with a raw
-// prepared SQLite statement (and with a bare QSqlQuery prepared once), in
-// the same run, on the same file: a material looked up by its code among
-// 20 000, three columns read.
+// Cost of the statement helper against the same lookup done with the
+// engine's own client library at its barest (a raw prepared SQLite
+// statement, a libpq prepared statement) and with a bare QSqlQuery
+// prepared once, in the same run, on the same database: a material looked
+// up by its code among 20 000, three columns read. Every benchmark runs
+// on SQLite (…/sqlite) and, when MZ_BENCH_POSTGRESQL names a server, on
+// PostgreSQL (…/postgresql), side by side.
 #include "data/database.h"
-#include "data/migrations.h"
+#include "data/server.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "support/benchdb.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 namespace {
+
+using mz::bench::Engine;
 
 constexpr int kMaterials = 20000;
 
 QString code(int i) { return QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-struct Shop {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("mzdb.mdb"));
-    Shop()
-    {
-        mz::Db::openSqlite(path);
-        mz::migrate();
-        mz::Transaction t;
-        mz::Sql insert(QStringLiteral("insert into goods (编号, 名称, 仓库数量, 进价) values (:bh, :mc, :sl, :jj)"));
-        for (int i = 0; i < kMaterials; ++i) {
-            insert.bind("bh", code(i)).bind("mc", QStringLiteral("材料%1").arg(i)).bind("sl", i % 50).bind("jj", 1.5 + i % 7);
-            insert.exec();
-        }
-        t.commit();
-    }
-};
-
-Shop &shop()
+void fill()
 {
-    static Shop s;
+    mz::Transaction t;
+    mz::Sql insert(QStringLiteral("insert into goods (编号, 名称, 仓库数量, 进价) values (:bh, :mc, :sl, :jj)"));
+    for (int i = 0; i < kMaterials; ++i) {
+        insert.bind("bh", code(i)).bind("mc", QStringLiteral("材料%1").arg(i)).bind("sl", i % 50).bind("jj", 1.5 + i % 7);
+        insert.exec();
+    }
+    t.commit();
+}
+
+mz::bench::Shops &shops()
+{
+    static mz::bench::Shops s(fill);
     return s;
 }
 
 const QString kLookup = QStringLiteral("select 名称, 仓库数量, 进价 from goods where 编号 = :bh");
 
-void BM_Helper(benchmark::State &state)
+void BM_Helper(benchmark::State &state, Engine engine)
 {
-    shop();
+    shops().use(engine);
     int i = 0;
     double sum = 0;
     for (auto _ : state) {
@@ -58,11 +62,10 @@ void BM_Helper(benchmark::State &state)
     }
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_Helper);
 
-void BM_QSqlQueryPreparedOnce(benchmark::State &state)
+void BM_QSqlQueryPreparedOnce(benchmark::State &state, Engine engine)
 {
-    shop();
+    shops().use(engine);
     QSqlQuery q(mz::Db::connection());
     q.setForwardOnly(true);
     q.prepare(kLookup);
@@ -77,12 +80,12 @@ void BM_QSqlQueryPreparedOnce(benchmark::State &state)
     }
     benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_QSqlQueryPreparedOnce);
 
 void BM_RawSqlite(benchmark::State &state)
 {
+    const QString path = shops().use(Engine::Sqlite);
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray sql = kLookup.toUtf8();
     sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
@@ -105,7 +108,57 @@ void BM_RawSqlite(benchmark::State &state)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqlite);
+
+// libpq on a connection of its own, prepared once, text in and out: the
+// floor for one round trip to the server.
+void BM_RawLibpq(benchmark::State &state)
+{
+    mz::ServerAddress address;
+    mz::ServerAddress::parse(shops().use(Engine::Postgres), &address, nullptr);
+    std::vector<const char *> keys, values;
+    const auto pairs = address.keywords();
+    for (const auto &[k, v] : pairs) {
+        keys.push_back(k.constData());
+        values.push_back(v.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *db = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(db) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(db));
+        PQfinish(db);
+        return;
+    }
+    PQclear(PQprepare(db, "lookup", "select 名称, 仓库数量, 进价 from goods where 编号 = $1", 1, nullptr));
+    int i = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        const QByteArray bh = code(i++ % kMaterials).toUtf8();
+        const char *params[] = {bh.constData()};
+        PGresult *r = PQexecPrepared(db, "lookup", 1, params, nullptr, nullptr, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
+            const QString name = QString::fromUtf8(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+            sum += std::atof(PQgetvalue(r, 0, 1)) + std::atof(PQgetvalue(r, 0, 2)) + name.size();
+        }
+        PQclear(r);
+    }
+    benchmark::DoNotOptimize(sum);
+    PQfinish(db);
+}
+
+// Each benchmark on every engine in turn, so the figures stand side by side.
+void registerAll()
+{
+    const auto both = [](const std::string &name, void (*fn)(benchmark::State &, Engine)) {
+        for (Engine e : mz::bench::engines())
+            benchmark::RegisterBenchmark((name + "/" + mz::bench::engineName(e)).c_str(), fn, e);
+    };
+    both("BM_Helper", BM_Helper);
+    both("BM_QSqlQueryPreparedOnce", BM_QSqlQueryPreparedOnce);
+    benchmark::RegisterBenchmark("BM_RawSqlite/sqlite", BM_RawSqlite);
+    if (mz::bench::engines().contains(Engine::Postgres))
+        benchmark::RegisterBenchmark("BM_RawLibpq/postgresql", BM_RawLibpq);
+}
 
 } // namespace
 
@@ -113,8 +166,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerAll();
+    if (mz::bench::benchServer().isEmpty())
+        std::fprintf(stderr, "bench_sql: MZ_BENCH_POSTGRESQL not set, SQLite only\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    mz::Db::close();
+    shops().finish();
     return 0;
 }
