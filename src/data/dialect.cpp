@@ -112,6 +112,7 @@ public:
             QStringLiteral("insert into %1 (%1) values ('rebuild')").arg(fts),
         };
     }
+    QStringList createSearchIndex(const QString &, const QStringList &) const override { return {}; }
     // Trigrams find nothing for texts under three characters, and a text
     // with LIKE's own wildcards means more than its characters: those go
     // to the plain scan.
@@ -212,6 +213,13 @@ public:
     // pg_trgm indexes serve LIKE and ILIKE directly, so no condition is added.
     QStringList createSubstringIndex(const QString &table,
                                      const QStringList &columns) const override
+    {
+        return createSearchIndex(table, columns);
+    }
+    // One index a column: a condition over several columns, any one
+    // matching, is served by all of them together (a bitmap "or"), and by
+    // nothing as soon as one of them has none.
+    QStringList createSearchIndex(const QString &table, const QStringList &columns) const override
     {
         QStringList s = {QStringLiteral("create extension if not exists pg_trgm")};
         for (const QString &c : columns) {

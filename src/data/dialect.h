@@ -82,6 +82,12 @@ public:
     // table's rows.
     virtual QStringList createSubstringIndex(const QString &table,
                                              const QStringList &columns) const = 0;
+    // The statements that build indexes serving the substring condition
+    // (contains()) on each of `columns` of `table`, so that a search where
+    // any one of them may match is served as a whole; none where that
+    // condition reads every row on any index (SQLite's LIKE with a leading
+    // wildcard).
+    virtual QStringList createSearchIndex(const QString &table, const QStringList &columns) const = 0;
     // A condition narrowing `table` to the rows that may hold `text` in one
     // of the indexed columns, through the index, to be added to the plain
     // LIKE conditions (which keep the result exactly theirs); its parameter

@@ -127,6 +127,17 @@ void workOrdersAndReceipts()
     Db::run(QStringLiteral("create index ix_ywsk_业务单号 on ywsk (业务单号)"));
 }
 
+// The material screen's search looks in 型号, 规格, 分类 and 厂家 as well as in
+// the five columns of the lookup index: on a server, one column without an
+// index of its own has every search read every material.
+void materialSearchIndex()
+{
+    for (const QString &statement : Db::dialect().createSearchIndex(
+             QStringLiteral("goods"),
+             {QStringLiteral("型号"), QStringLiteral("规格"), QStringLiteral("分类"), QStringLiteral("厂家")}))
+        Db::run(statement);
+}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
@@ -140,6 +151,7 @@ const QList<Migration> &schemaMigrations()
         {4, QStringLiteral("work orders and expenses per workstation, unique work-order numbers, "
                            "receipt history"),
          workOrdersAndReceipts},
+        {5, QStringLiteral("material search index over every column the screen searches"), materialSearchIndex},
     };
     return steps;
 }

@@ -3,6 +3,7 @@
 #include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
+#include "masterdata/catalog.h"
 #include "masterdata/recordlist.h"
 #include "masterdata/records.h"
 #include "masterdata/spzl.h"
@@ -62,6 +63,7 @@ private slots:
     void layout();
     void searchFindsAnyOfSevenColumns_data();
     void searchFindsAnyOfSevenColumns();
+    void searchServedByIndexOnServer();
     void footerSumsTheListedRows();
     void moneyShowsAsMoney();
     void notANumberIsRefused_data();
@@ -163,6 +165,21 @@ void TestSpzl::searchFindsAnyOfSevenColumns()
     QStringList found = listedCodes();
     found.sort();
     QCOMPARE(found, QStringList({"AB7-001", column == QStringLiteral("编号") ? "XAB7Y" : "M1"}));
+}
+
+// On a server the search over the seven columns finds a narrow text
+// through their indexes, without reading every material.
+void TestSpzl::searchServedByIndexOnServer()
+{
+    if (!test::onPostgres())
+        QSKIP("SQLite's LIKE with a leading wildcard reads every row whatever the indexes");
+    QString statement = listLines(materials(), true).join(QLatin1Char(' '));
+    // The placeholders, not PostgreSQL's casts (::text).
+    statement.replace(QRegularExpression(QStringLiteral("(?<!:):(?!:)[a-z]+")), QStringLiteral("'%CL-00012%'"));
+    const QString plan = test::queryPlan(statement);
+    QVERIFY2(!plan.contains(QStringLiteral("Seq Scan")), qPrintable(plan));
+    for (const SearchColumn &c : materials().search)
+        QVERIFY2(plan.contains(QStringLiteral("ix_goods_%1_trgm").arg(c.column)), qPrintable(plan));
 }
 
 void TestSpzl::footerSumsTheListedRows()
