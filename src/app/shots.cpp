@@ -1,8 +1,9 @@
 // Saves screenshots of the shell's screens, driving the real program flow
 // on a fresh database: the first operator is created, the operator logs
 // in, the main window shows, the screen is locked and unlocked, then the
-// master-data, member-card, permission, password and help screens open as
-// an operator opens them.
+// master-data, member-card, work-order, document, permission, password
+// and help screens open as an operator opens them. Prints are saved as
+// PDFs beside the pictures.
 //
 //     mozhou-shots OUTPUT_FOLDER
 //
@@ -10,6 +11,7 @@
 #include "app/posmain.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "documents/md.h"
 #include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
@@ -19,8 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QDir>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -174,6 +178,46 @@ void seedWorkOrders()
     mz::records::insert(QStringLiteral("goodsdw"), {{"单位", "平方米"}});
 }
 
+// Warehouses, a supplier, and the first work order's items and picture,
+// for the document screens.
+void seedDocuments()
+{
+    mz::records::insert(QStringLiteral("whouse"), {{"仓库编号", "01"}, {"仓库名称", "总仓"}});
+    mz::records::insert(QStringLiteral("whouse"), {{"仓库编号", "02"}, {"仓库名称", "二号仓"}});
+    mz::records::insert(QStringLiteral("gys"), {{"编号", "G01"}, {"名称", "华美板材有限公司"}, {"电话", "0571-86001234"}});
+    // A sketch of the sign, as the order taker attaches one.
+    QImage sketch(400, 260, QImage::Format_RGB32);
+    sketch.fill(QColor(0x20, 0x3a, 0x60));
+    {
+        QPainter p(&sketch);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xf0, 0xc0, 0x40), 6));
+        p.drawRect(18, 18, 364, 224);
+        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        f.setPixelSize(64);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 40, 400, 120), Qt::AlignCenter, QStringLiteral("东方大酒店"));
+        f.setPixelSize(26);
+        f.setBold(false);
+        p.setFont(f);
+        p.setPen(QColor(0xf0, 0xc0, 0x40));
+        p.drawText(QRect(0, 160, 400, 50), Qt::AlignCenter, QStringLiteral("EASTERN GRAND HOTEL"));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    sketch.save(&buffer, "PNG");
+    mz::Sql(QStringLiteral("update ywdM set 内容1 = :nr, 规格1 = :gg, 要求1 = :yq, 数量2 = 3, 单位2 = '张', "
+                           "内容2 = '开业海报', 规格2 = '0.8米×1.2米', 附图 = :pic where 业务单号 = '2026031000001'"))
+        .bind("nr", QStringLiteral("发光字 + 灯箱底板"))
+        .bind("gg", QStringLiteral("6米×1.2米"))
+        .bind("yq", QStringLiteral("LED 白光，含安装"))
+        .bind("pic", png)
+        .exec();
+}
+
 // Types into a box and leaves it with Enter, as the operator does.
 void enter(QWidget *window, const QString &box, const QString &text)
 {
@@ -181,6 +225,17 @@ void enter(QWidget *window, const QString &box, const QString &text)
         edit->setFocus();
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
+    }
+}
+
+// Enters document lines through the line strip: the material by its
+// barcode (looked up when the box is left), the quantity, the price.
+void enterLines(QWidget *window, const QList<QStringList> &lines)
+{
+    for (const QStringList &line : lines) {
+        enter(window, QStringLiteral("sp"), line[0]);
+        enter(window, QStringLiteral("sl"), line[1]);
+        enter(window, QStringLiteral("jg"), line[2]);
     }
 }
 
@@ -339,6 +394,41 @@ void screenShots(QWidget *main, std::function<void()> then)
                   grabAndClose(QStringLiteral("expenses.png"), false, [](QWidget *w) {
                       if (auto *add = w->findChild<QPushButton *>(QStringLiteral("BitBtn2")))
                           add->click();
+                  })};
+    // A purchase with its lines, its print (as a PDF, which ./mz
+    // screenshots turns into a picture) and the picker over all materials;
+    // then a production issue for a work order, with its panel.
+    seedDocuments();
+    stops << Stop{QStringLiteral("sprkform"), byAction(QStringLiteral("keyF4")),
+                  [](QWidget *w, std::function<void()> next) {
+                      type(w, QStringLiteral("gys"), QStringLiteral("华美板材有限公司"));
+                      enterLines(w, {{"AL-001", "20", "35"}, {"AK-005", "6", "118.5"}, {"LED-12", "500", "1.8"},
+                                     {"CT-002", "120", "8.5"}});
+                      QTimer::singleShot(400, qApp, [w, next] {
+                          save(w, QStringLiteral("purchase.png"));
+                          if (auto *screen = qobject_cast<mz::documents::Tmdform *>(w)) {
+                              const QString pdf = QDir(g_out).filePath(QStringLiteral("purchase-print.pdf"));
+                              if (screen->documentPrint().pdf(pdf, w))
+                                  std::printf("%s\n", qPrintable(pdf));
+                              else
+                                  ++g_failures;
+                          }
+                          whenShown(QStringLiteral("SeleSpForm"), [w, next](QWidget *picker) {
+                              save(picker, QStringLiteral("picker.png"));
+                              press(picker, Qt::Key_Escape);
+                              QTimer::singleShot(300, qApp, [w, next] {
+                                  press(w, Qt::Key_Escape);
+                                  QTimer::singleShot(200, qApp, next);
+                              });
+                          });
+                          press(w, Qt::Key_F10);
+                      });
+                  }};
+    stops << Stop{QStringLiteral("spxsform"), byAction(QStringLiteral("keyF2")),
+                  grabAndClose(QStringLiteral("production-issue.png"), false, [](QWidget *w) {
+                      type(w, QStringLiteral("gys"), QStringLiteral("2026031000001"));
+                      enterLines(w, {{"AK-005", "2", "168"}, {"LED-12", "180", "3.5"}, {"GS-010", "5", "12"},
+                                     {"AK-005", "1", "168"}});
                   })};
     stops << Stop{QStringLiteral("userqxForm"), byAction(QStringLiteral("mi_userqxForm")),
                   grabAndClose(QStringLiteral("permissions.png"))};

@@ -23,7 +23,9 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -124,29 +126,39 @@ void Tmdform::build()
     numberbox::make(m_quantity, QStringLiteral("数量："), fmt::NumberRule::any());
     numberbox::make(m_price, m_kind->priceLabel, fmt::NumberRule::notNegative());
     left->addLayout(strip);
-    m_materialHint = new QLabel(QStringLiteral("输入 编号 条码 名称  拼音码 五笔码"));
+    m_material->setToolTip(m_material->placeholderText());
+    // A descendant that explains the box more (the production issue) fills it.
+    m_materialHint = new QLabel;
     m_materialHint->setObjectName(QStringLiteral("sphint"));
     m_materialHint->setStyleSheet(QStringLiteral("color: #555;"));
+    m_materialHint->hide();
     left->addWidget(m_materialHint);
 
     m_lines = new QueryModel(this);
     m_grid = new Grid;
     m_grid->setObjectName(QStringLiteral("spgrid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Widths for what lines usually hold (a 13-digit code, a name of a
+    // dozen characters): the lines come one by one, so the first line
+    // must not decide them.
+    const QFontMetrics metrics(font());
+    auto chars = [&metrics](int n) { return metrics.horizontalAdvance(QString(n, QChar(0x6750))) + 12; };
+    auto digits = [&metrics](int n) { return metrics.horizontalAdvance(QString(n, QLatin1Char('8'))) + 14; };
     QList<GridColumn> columns = {
-        {QStringLiteral("编号"), {}, true, true},
-        {QStringLiteral("名称"), {}, true, true, DisplayFormat::Text, {}, false, 0, 260},
-        {QStringLiteral("型号"), {}, true, true},
-        {QStringLiteral("规格"), {}, true, true, DisplayFormat::Text, QStringLiteral("合计：")},
-        {QStringLiteral("数量"), {}, true, true, DisplayFormat::General, {}, true},
-        {QStringLiteral("单位"), {}, true, true},
-        {m_kind->priceColumn, {}, true, true, DisplayFormat::Money},
-        {QStringLiteral("金额"), {}, true, true, DisplayFormat::Money, {}, true},
+        {QStringLiteral("编号"), {}, true, true, DisplayFormat::Text, {}, false, digits(14)},
+        {QStringLiteral("名称"), {}, true, true, DisplayFormat::Text, {}, false, chars(10)},
+        {QStringLiteral("型号"), {}, true, true, DisplayFormat::Text, {}, false, chars(5)},
+        {QStringLiteral("规格"), {}, true, true, DisplayFormat::Text, QStringLiteral("合计："), false, chars(6)},
+        {QStringLiteral("数量"), {}, true, true, DisplayFormat::General, {}, true, digits(8)},
+        {QStringLiteral("单位"), {}, true, true, DisplayFormat::Text, {}, false, chars(3)},
+        {m_kind->priceColumn, {}, true, true, DisplayFormat::Money, {}, false, digits(8)},
+        {QStringLiteral("金额"), {}, true, true, DisplayFormat::Money, {}, true, digits(10)},
     };
     if (m_kind->kind == Kind::Issue || m_kind->kind == Kind::ReworkReturn)
         columns << GridColumn{QStringLiteral("成本"), {}, false, true, DisplayFormat::Money, {}, true};
     m_grid->setColumns(columns);
     m_grid->setModel(m_lines);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     left->addWidget(m_grid, 1);
     connect(m_grid, &Grid::footerChanged, this, &Tmdform::linesChanged);
 

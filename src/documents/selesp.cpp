@@ -9,6 +9,7 @@
 #include "kit/keys.h"
 #include "kit/messages.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ TSeleSpForm::TSeleSpForm(QWidget *parent)
         {QStringLiteral("五笔码"), QStringLiteral("五笔快捷码")},
     });
     m_grid->setModel(m_model);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(m_grid, 1);
     connect(m_grid, &Grid::rowDoubleClicked, this, [this](int) { chooseCurrent(); });
 

@@ -53,6 +53,11 @@ Tspxsform::Tspxsform(QWidget *parent)
                            return editLine(row, field, text);
                        });
     m_printButton->hide();
+    m_materialHint->setText(QStringLiteral("(编码、名称、快捷\n拼音码、五笔码输入\n及条码扫描输入)"));
+    m_materialHint->show();
+    // The work-order number is read whole, beside the panel of the order.
+    m_partner->setMinimumWidth(m_partner->fontMetrics().horizontalAdvance(QStringLiteral("8888888888888")) + 16);
+    resize(1120, 720);
     addCommand(this, QStringLiteral("F9"), Qt::Key_F9, [] {});
     QAction *f11 = addCommand(this, QStringLiteral("修改下单数量 F11"), Qt::Key_F11, [this] { changeQuantity(); });
     QPushButton *f11Button = commandButton(f11, QStringLiteral("xgslbtn"), this);
