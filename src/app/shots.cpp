@@ -128,13 +128,16 @@ void seedMasterData()
         {"6901234567939", "CT-002", "写真布", "户外", "3.2米宽", "耗材", "平方米", "8.5", "15", "彩虹"},
         {"6901234567946", "GS-010", "不锈钢字", "201", "10公分", "字类", "个", "6", "12", "恒通"}};
     const QList<double> stock = {86, 24, 1500, 40, 320, 210};
+    const QStringList pinyin = {"LSB", "YKLB", "LEDMZ", "PVCFPB", "XZB", "BXGZ"};
+    const QStringList wubi = {"QUS", "GDLS", "LEDSX", "PVCNIS", "PFD", "GQQP"};
     for (int i = 0; i < goods.size(); ++i) {
         const QStringList &g = goods[i];
         mz::records::insert(QStringLiteral("goods"),
                             {{"编号", g[0]}, {"商品编码", g[1]}, {"名称", g[2]}, {"型号", g[3]},
                              {"规格", g[4]}, {"分类", g[5]}, {"单位", g[6]}, {"进价", g[7].toDouble()},
                              {"售价", g[8].toDouble()}, {"厂家", g[9]}, {"仓库数量", stock[i]},
-                             {"仓库名称", "总仓"}, {"库存上限", 500}, {"库存下限", 5}});
+                             {"仓库名称", "总仓"}, {"库存上限", 500}, {"库存下限", 5},
+                             {"拼音码", pinyin[i]}, {"五笔码", wubi[i]}});
     }
     mz::records::insert(QStringLiteral("cust"), {{"编号", "K001"}, {"名称", "东方大酒店有限公司"}, {"电话", "13812345678"},
                                                  {"地址", "人民路18号"}, {"联系人", "李经理"}, {"邮编", "310000"}});
@@ -182,6 +185,13 @@ void seedWorkOrders()
 // for the document screens.
 void seedDocuments()
 {
+    mz::Sql(QStringLiteral("update SysSet set 公司名称 = :mc, 地址 = :dz, 电话 = :dh, 传真 = :cz, 备注 = :bz"))
+        .bind("mc", QStringLiteral("墨舟广告招牌制作中心"))
+        .bind("dz", QStringLiteral("杭州市西湖区文三路 88 号"))
+        .bind("dh", QStringLiteral("0571-87654321"))
+        .bind("cz", QStringLiteral("0571-87654322"))
+        .bind("bz", QStringLiteral("材料请当面点清，签字后生效。"))
+        .exec();
     mz::records::insert(QStringLiteral("whouse"), {{"仓库编号", "01"}, {"仓库名称", "总仓"}});
     mz::records::insert(QStringLiteral("whouse"), {{"仓库编号", "02"}, {"仓库名称", "二号仓"}});
     mz::records::insert(QStringLiteral("gys"), {{"编号", "G01"}, {"名称", "华美板材有限公司"}, {"电话", "0571-86001234"}});
