@@ -89,9 +89,11 @@ void BM_PostPurchase(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         enterLines();
-        state.ResumeTiming();
+        // The number the screen shows was assigned when it opened; posting
+        // takes the final one itself.
         HeaderInput h;
         h.number = numbering::assign(numbering::purchase());
+        state.ResumeTiming();
         h.date = QStringLiteral("2026-03-15");
         h.partner = QStringLiteral("甲供应商");
         h.warehouse = QStringLiteral("一号库");
