@@ -25,7 +25,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -138,9 +137,9 @@ void Tmdform::build()
     m_grid = new Grid;
     m_grid->setObjectName(QStringLiteral("spgrid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Widths for what lines usually hold (a 13-digit code, a name of a
-    // dozen characters): the lines come one by one, so the first line
-    // must not decide them.
+    // Widths for what lines usually hold (a 13-digit code, a name of ten
+    // characters): the lines come one by one, so the first line must not
+    // decide them. The figures stay side by side, not pushed apart.
     const QFontMetrics metrics(font());
     auto chars = [&metrics](int n) { return metrics.horizontalAdvance(QString(n, QChar(0x6750))) + 12; };
     auto digits = [&metrics](int n) { return metrics.horizontalAdvance(QString(n, QLatin1Char('8'))) + 14; };
@@ -158,7 +157,6 @@ void Tmdform::build()
         columns << GridColumn{QStringLiteral("成本"), {}, false, true, DisplayFormat::Money, {}, true};
     m_grid->setColumns(columns);
     m_grid->setModel(m_lines);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     left->addWidget(m_grid, 1);
     connect(m_grid, &Grid::footerChanged, this, &Tmdform::linesChanged);
 
