@@ -219,6 +219,8 @@ void BM_ScreenKey(benchmark::State &state, Engine engine)
         state.SkipWithError(qPrintable(messages.messages().first().text));
 }
 // Each benchmark on every engine in turn, so the figures stand side by side.
+// Timed by the clock: the server's share of the work is in another process,
+// outside this one's CPU time.
 void registerAll()
 {
     using Bench = void (*)(benchmark::State &, Engine);
@@ -226,10 +228,16 @@ void registerAll()
         {"BM_RawLike", BM_RawLike}, {"BM_ListSearch", BM_ListSearch}, {"BM_ScreenKey", BM_ScreenKey}};
     for (const auto &[name, fn] : all) {
         for (Engine e : mz::bench::engines()) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + mz::bench::engineName(e)).c_str(), fn, e)
-                ->Arg(0)
-                ->Arg(1)
-                ->Unit(benchmark::kMillisecond);
+            auto *b = benchmark::RegisterBenchmark((std::string(name) + "/" + mz::bench::engineName(e)).c_str(), fn, e)
+                          ->Arg(0)
+                          ->Arg(1)
+                          ->Unit(benchmark::kMillisecond)
+                          ->UseRealTime();
+            // A fixed number of keystrokes: past some hundred quick ones
+            // the screen's pending layout work grows without end (seen on
+            // the server's narrow search, where a keystroke takes ~10 ms).
+            if (fn == BM_ScreenKey)
+                b->Iterations(20);
         }
     }
 }

@@ -147,17 +147,19 @@ void BM_RawLibpq(benchmark::State &state)
 }
 
 // Each benchmark on every engine in turn, so the figures stand side by side.
+// Timed by the clock: the server's share of the work is in another process,
+// outside this one's CPU time.
 void registerAll()
 {
     const auto both = [](const std::string &name, void (*fn)(benchmark::State &, Engine)) {
         for (Engine e : mz::bench::engines())
-            benchmark::RegisterBenchmark((name + "/" + mz::bench::engineName(e)).c_str(), fn, e);
+            benchmark::RegisterBenchmark((name + "/" + mz::bench::engineName(e)).c_str(), fn, e)->UseRealTime();
     };
     both("BM_Helper", BM_Helper);
     both("BM_QSqlQueryPreparedOnce", BM_QSqlQueryPreparedOnce);
-    benchmark::RegisterBenchmark("BM_RawSqlite/sqlite", BM_RawSqlite);
+    benchmark::RegisterBenchmark("BM_RawSqlite/sqlite", BM_RawSqlite)->UseRealTime();
     if (mz::bench::engines().contains(Engine::Postgres))
-        benchmark::RegisterBenchmark("BM_RawLibpq/postgresql", BM_RawLibpq);
+        benchmark::RegisterBenchmark("BM_RawLibpq/postgresql", BM_RawLibpq)->UseRealTime();
 }
 
 } // namespace
