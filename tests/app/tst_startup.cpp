@@ -1,3 +1,4 @@
+#include "support/sqlitefile.h"
 #include "data/migrations.h"
 #include "data/schema.h"
 
@@ -64,22 +65,6 @@ QByteArray contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs statements on an SQLite file through a connection of its own.
-void sqliteFile(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 }
 
 // The sqlite3 command-line tool's view of the file: table -> columns.
@@ -194,7 +179,7 @@ void TestStartup::unusableDatabaseReported()
     // Ours, kept in the file itself (no journal beside it).
     const auto ourDatabase = [&] {
         QCOMPARE(run(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path}).exitCode, 0);
-        sqliteFile(path, {QStringLiteral("pragma journal_mode=delete")});
+        test::onSqliteFile(path, {QStringLiteral("pragma journal_mode=delete")});
         openToEveryone(path, false);
     };
     QSqlDatabase holder;
@@ -224,11 +209,11 @@ void TestStartup::unusableDatabaseReported()
         ourDatabase();
         QFile::setPermissions(folder, QFileDevice::Permissions(0x5555));
     } else if (kind == QLatin1String("foreign")) {
-        sqliteFile(path, {QStringLiteral("create table 客户 (名称 text)"),
+        test::onSqliteFile(path, {QStringLiteral("create table 客户 (名称 text)"),
                           QStringLiteral("insert into 客户 values ('张三')")});
         openToEveryone(path, false);
     } else if (kind == QLatin1String("newer")) {
-        sqliteFile(path, {QStringLiteral("create table schema_version (id integer primary key, version integer)"),
+        test::onSqliteFile(path, {QStringLiteral("create table schema_version (id integer primary key, version integer)"),
                           QStringLiteral("insert into schema_version (version) values (99)")});
         openToEveryone(path, false);
     }

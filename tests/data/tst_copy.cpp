@@ -1,3 +1,4 @@
+#include "support/sqlitefile.h"
 #include "data/clock.h"
 #include "data/copy.h"
 #include "data/database.h"
@@ -64,22 +65,6 @@ QByteArray fileHash(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Runs statements on an SQLite file through a connection of its own.
-void onFile(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 }
 
 QByteArray picture()
@@ -459,16 +444,16 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         QFile::remove(source);
     } else if (kind == QLatin1String("notours")) {
         QFile::remove(source);
-        onFile(source, {QStringLiteral("create table 客户 (名称 text)")});
+        test::onSqliteFile(source, {QStringLiteral("create table 客户 (名称 text)")});
     } else if (kind == QLatin1String("older")) {
         QFile::remove(source);
         Db::open(source);
         migrate(schemaMigrations().mid(0, 3));
         Db::close();
     } else if (kind == QLatin1String("toolarge")) {
-        onFile(source, {QStringLiteral("update ywdM set 数量1 = 3000000000 where 附图 is not null")});
+        test::onSqliteFile(source, {QStringLiteral("update ywdM set 数量1 = 3000000000 where 附图 is not null")});
     } else if (kind == QLatin1String("text")) {
-        onFile(source, {QStringLiteral("update zcdjM set 支出金额 = '十元' where 支出项目 = '房租'")});
+        test::onSqliteFile(source, {QStringLiteral("update zcdjM set 支出金额 = '十元' where 支出项目 = '房租'")});
     }
 
     const auto serverState = [&] {
