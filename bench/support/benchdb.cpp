@@ -28,11 +28,7 @@ bool administer(const QString &statement)
         if (!ServerAddress::parse(benchServer(), &a, &error))
             qFatal("MZ_BENCH_POSTGRESQL: %s", qPrintable(error));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kAdmin);
-        db.setHostName(a.host);
-        if (a.port > 0)
-            db.setPort(a.port);
-        db.setUserName(a.user);
-        db.setDatabaseName(a.database);
+        a.applyTo(db);
         if (!db.open())
             qFatal("cannot reach the bench server %s: %s", qPrintable(benchServer()),
                    qPrintable(db.lastError().text()));

@@ -168,17 +168,7 @@ void Db::openPostgres(const QString &text, const Options &options)
             throw DbError(QStringLiteral("无法连接%1：本机缺少 Qt 的 PostgreSQL 驱动（libqt6sql6-psql）。")
                               .arg(address.description()));
         }
-        db.setHostName(address.host);
-        if (address.port > 0)
-            db.setPort(address.port);
-        db.setUserName(address.user);
-        db.setDatabaseName(address.database);
-        QStringList connectOptions;
-        for (const auto &[key, value] : address.keywords()) {
-            if (key != "host" && key != "port" && key != "user" && key != "dbname")
-                connectOptions << QString::fromUtf8(key + '=' + value);
-        }
-        db.setConnectOptions(connectOptions.join(QLatin1Char(';')));
+        address.applyTo(db);
         if (!db.open()) {
             const QString driverText = errorText(db.lastError());
             db = QSqlDatabase();

@@ -1,6 +1,8 @@
 #include "data/server.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -139,6 +141,21 @@ QList<QPair<QByteArray, QByteArray>> ServerAddress::keywords(const QString &othe
         k.append(qMakePair(QByteArray("connect_timeout"), QByteArray("10")));
     k.append(qMakePair(QByteArray("client_encoding"), QByteArray("UTF8")));
     return k;
+}
+
+void ServerAddress::applyTo(QSqlDatabase &db) const
+{
+    db.setHostName(host);
+    if (port > 0)
+        db.setPort(port);
+    db.setUserName(user);
+    db.setDatabaseName(database);
+    QStringList connectOptions;
+    for (const auto &[key, value] : keywords()) {
+        if (key != "host" && key != "port" && key != "user" && key != "dbname")
+            connectOptions << QString::fromUtf8(key + '=' + value);
+    }
+    db.setConnectOptions(connectOptions.join(QLatin1Char(';')));
 }
 
 } // namespace mz

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+class QSqlDatabase;
+
 namespace mz {
 
 // A PostgreSQL database named as postgresql://USER@HOST:PORT/DBNAME
@@ -32,6 +34,9 @@ struct ServerAddress {
     // libpq's keyword/value pairs for this address, `database` replacing
     // the database's name when given.
     QList<QPair<QByteArray, QByteArray>> keywords(const QString &database = {}) const;
+    // Points a QPSQL connection at this address (host, port, user,
+    // database and the extra libpq settings), ready to open.
+    void applyTo(QSqlDatabase &db) const;
 };
 
 } // namespace mz

@@ -154,12 +154,9 @@ void TestServerStartup::initTestCase()
     if (a.host.isEmpty() || a.host.startsWith(QLatin1Char('/')))
         a.host = QStringLiteral("localhost");
     QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("probe"));
-    probe.setHostName(a.host);
-    if (a.port > 0)
-        probe.setPort(a.port);
-    probe.setUserName(m_clerk);
+    a.user = m_clerk;
+    a.applyTo(probe);
     probe.setPassword(QStringLiteral("not-the-password"));
-    probe.setDatabaseName(a.database);
     m_passwordsChecked = !probe.open();
     probe.close();
     probe = QSqlDatabase();

@@ -26,11 +26,7 @@ QSqlDatabase connectToServer(const QString &name, const QString &url)
     if (!ServerAddress::parse(url, &a, &error))
         qFatal("MZ_TEST_POSTGRESQL: %s", qPrintable(error));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(a.host);
-    if (a.port > 0)
-        db.setPort(a.port);
-    db.setUserName(a.user);
-    db.setDatabaseName(a.database);
+    a.applyTo(db);
     if (!db.open())
         qFatal("cannot reach the test server %s: %s", qPrintable(url), qPrintable(db.lastError().text()));
     QSqlQuery(db).exec(QStringLiteral("set client_min_messages = warning"));
