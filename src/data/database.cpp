@@ -43,6 +43,7 @@ struct State {
         Shelf *shelf; // null once the cache was emptied
     };
     std::vector<Lent> lent;
+    std::vector<std::function<void()>> reconnectWork;
 };
 
 State &state()
@@ -332,6 +333,14 @@ void Db::returnStatement(const QString &text, Statement *statement)
 }
 
 int &Db::transactionDepth() { return state().transactionDepth; }
+
+void Db::onReconnect(std::function<void()> work) { state().reconnectWork.push_back(std::move(work)); }
+
+void Db::reconnected()
+{
+    for (const auto &work : state().reconnectWork)
+        work();
+}
 
 bool Db::inTransaction() { return state().transactionDepth > 0; }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mz {
 
 class Statement;
@@ -60,6 +62,13 @@ public:
     // Runs a statement that has no parameters and no result (pragmas,
     // transaction control, schema changes). Throws DbError.
     static void run(const QString &statement);
+
+    // What a connection that was lost and opened again needs before the
+    // program goes on with it, beyond the connection's own settings (this
+    // workstation's hold on the database, say). Kept for the life of the
+    // process; run in the order added, by reconnected().
+    static void onReconnect(std::function<void()> work);
+    static void reconnected();
 
 private:
     friend class Sql;

@@ -246,6 +246,8 @@ public:
             return DbFault::Busy;
         if (sqlState == QLatin1String("42501")) // insufficient_privilege
             return DbFault::Denied;
+        if (sqlState == QLatin1String("23505")) // unique_violation
+            return DbFault::Duplicate;
         return DbFault::Other;
     }
 };
@@ -254,6 +256,8 @@ public:
 
 DbFault sqliteFault(int resultCode)
 {
+    if (resultCode == SQLITE_CONSTRAINT_UNIQUE || resultCode == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return DbFault::Duplicate;
     switch (resultCode & 0xff) { // extended codes carry the primary one in the low byte
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -22,8 +22,10 @@ private:
 // the disk or the database's size limit is reached (Full), the engine
 // ended the transaction because it collided with another one and it may
 // simply run again (Conflict: a serialization failure or a deadlock), the
-// database's user lacks a right it needs (Denied).
-enum class DbFault { Other, Busy, Full, Conflict, Denied };
+// database's user lacks a right it needs (Denied), a row would repeat a
+// value a unique index keeps single (Duplicate: a document number another
+// workstation took a moment earlier, a material code already in use).
+enum class DbFault { Other, Busy, Full, Conflict, Denied, Duplicate };
 
 // A failure reported by the database; the message is the database's own text.
 class DbError : public Error {

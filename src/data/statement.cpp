@@ -326,9 +326,12 @@ private:
             return true;
         if (rc == SQLITE_DONE)
             return false;
+        // The extended code tells a repeated unique value from other
+        // constraints; reset() would replace it.
+        const int code = sqlite3_extended_errcode(m_db);
         const QString message = errorMessage();
         sqlite3_reset(m_stmt);
-        throw DbError(message, m_text, sqliteFault(rc));
+        throw DbError(message, m_text, sqliteFault(code));
     }
 
     QString errorMessage() const

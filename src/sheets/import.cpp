@@ -214,6 +214,7 @@ std::optional<ImportError> ImportError::fromDatabase(const DbError &error)
         return ImportError(QStringLiteral("磁盘空间不足，数据库无法再写入。\n"
                                           "这次导入没有完成，什么也没有导入，请腾出磁盘空间后再试。"));
     case DbFault::Denied:
+    case DbFault::Duplicate:
     case DbFault::Other:
         break;
     }
