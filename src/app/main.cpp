@@ -8,6 +8,7 @@
 #include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
+#include "session/workstation.h"
 
 #include <QApplication>
 
@@ -118,6 +119,7 @@ int main(int argc, char **argv)
     const QString path = mz::databasePath(mz::currentDatabaseLocation());
     const bool opened = mz::openProgramDatabase(path);
     if (initOnly) {
+        mz::workstation::release();
         mz::Db::close();
         if (opened)
             std::printf("%s\n", qPrintable(path));
@@ -125,6 +127,7 @@ int main(int argc, char **argv)
     }
 
     const int code = mz::runShell(app, opened);
+    mz::workstation::release();
     mz::Db::close();
     return code;
 }

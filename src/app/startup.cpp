@@ -4,6 +4,7 @@
 #include "data/error.h"
 #include "data/migrations.h"
 #include "kit/messages.h"
+#include "session/workstation.h"
 
 namespace mz {
 
@@ -12,6 +13,9 @@ bool openProgramDatabase(const QString &path)
     try {
         Db::open(path);
         migrate();
+        // The working rows this copy enters carry its id from the first
+        // screen on; held for as long as the connection is open.
+        workstation::claim();
         return true;
     } catch (const DbError &e) {
         Db::close();
