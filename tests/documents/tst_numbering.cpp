@@ -48,6 +48,9 @@ private slots:
     void seriesAreIndependent();
     void workOrdersUseTheirOwnCounter();
     void missingCounterRowStartsAgain();
+    void implausibleCounter_data();
+    void implausibleCounter();
+    void highestOfTheDayIsAnIndexLookup();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -102,6 +105,17 @@ void TestNumbering::assign_data()
     QTest::newRow("hand-typed number ignored") << today << qint64(3)
                                                << QStringList{"purM:JH2026031500002", "purM:JH20260315ABCDEF"}
                                                << "JH2026031500003" << qint64(3);
+    QTest::newRow("hand-typed number among the day's") << today << qint64(3)
+                                                       << QStringList{"purM:JH2026031500002", "purM:JH202603150000X",
+                                                                      "purgd:JH20260315000Y1"}
+                                                       << "JH2026031500003" << qint64(3);
+    QTest::newRow("held above posted, more digits") << today << qint64(1)
+                                                    << QStringList{"purM:JH2026031599998", "purgd:JH20260315123456"}
+                                                    << "JH20260315123457" << qint64(123457);
+    QTest::newRow("a billion a day is typed by hand") << today << qint64(4)
+                                                      << QStringList{"purM:JH2026031500003",
+                                                                     "purM:JH202603151234567890"}
+                                                      << "JH2026031500004" << qint64(4);
 }
 
 void TestNumbering::assign()
@@ -200,6 +214,69 @@ void TestNumbering::missingCounterRowStartsAgain()
     Clock::set(QDateTime(QDate(2026, 3, 16), QTime(0, 0, 1)));
     QCOMPARE(numbering::take(numbering::scrap()), "BF2026031600001");
     QCOMPARE(numbering::take(numbering::scrap()), "BF2026031600002");
+}
+
+// A counter nobody could have reached by posting (typed into the table by
+// hand, restored from something else) is recomputed from the numbers
+// stored that day, never continued into a number of absurd length.
+void TestNumbering::implausibleCounter_data()
+{
+    QTest::addColumn<QString>("figure"); // the sequence column's new text
+    QTest::addColumn<bool>("storedToday");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("negative") << "-5" << false << "JH2026031500001";
+    QTest::newRow("negative, stored") << "-5" << true << "JH2026031500008";
+    QTest::newRow("zero") << "0" << false << "JH2026031500001";
+    QTest::newRow("over a billion") << "1000000001" << false << "JH2026031500001";
+    QTest::newRow("the server's largest") << "2147483647" << false << "JH2026031500001";
+    QTest::newRow("the server's largest, stored") << "2147483647" << true << "JH2026031500008";
+    if (!test::onPostgres()) {
+        // Values only a file's loosely typed column can hold.
+        QTest::newRow("19 digits") << "9223372036854775807" << false << "JH2026031500001";
+        QTest::newRow("not a number") << "'abc'" << false << "JH2026031500001";
+        QTest::newRow("a fraction") << "2.5" << true << "JH2026031500008";
+        QTest::newRow("a whole real") << "3.0" << false << "JH2026031500003";
+    }
+    QTest::newRow("plausible") << "3" << false << "JH2026031500003";
+}
+
+void TestNumbering::implausibleCounter()
+{
+    QFETCH(QString, figure);
+    QFETCH(bool, storedToday);
+    QFETCH(QString, expected);
+    const auto &s = numbering::purchase();
+    Sql(QStringLiteral("update djno set 进货日期 = '20260315', 进货编号 = %1").arg(figure)).exec();
+    if (storedToday)
+        store("purM", "单据编号", "JH2026031500007");
+    QCOMPARE(numbering::assign(s), expected);
+    QCOMPARE(numbering::take(s), expected);
+    QCOMPARE(counter(s).second, numbering::sequenceOf(s, Clock::today(), expected) + 1);
+    // Stored, the next one follows it.
+    store("purM", "单据编号", expected);
+    QCOMPARE(numbering::take(s),
+             numbering::format(s, Clock::today(), numbering::sequenceOf(s, Clock::today(), expected) + 1));
+}
+
+// The day's highest number comes from the index on (length, number) by a
+// range of it, on either engine: no reading of the whole table or of every
+// number of the day.
+void TestNumbering::highestOfTheDayIsAnIndexLookup()
+{
+    for (int i = 1; i <= 300; ++i)
+        store("purM", "单据编号", numbering::format(numbering::purchase(), QDate(2026, 3, 1 + i % 15), i));
+    const QString plan = test::queryPlan(
+        "select 单据编号 from purM where length(单据编号) = 15 and 单据编号 >= 'JH2026031500000' "
+        "and 单据编号 <= 'JH2026031599999' order by 单据编号 desc limit 16");
+    QVERIFY2(plan.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive), qPrintable(plan));
+    QVERIFY2(!plan.contains(QStringLiteral("Seq Scan")) && !plan.contains(QStringLiteral("SCAN purM"))
+                 && !plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE")),
+             qPrintable(plan));
+    const QString workOrders = test::queryPlan(
+        "select 业务单号 from ywdM where length(业务单号) = 13 and 业务单号 >= '2026031500000' "
+        "and 业务单号 <= '2026031599999' order by 业务单号 desc limit 16");
+    QVERIFY2(workOrders.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive), qPrintable(workOrders));
+    QCOMPARE(numbering::assign(numbering::purchase()), "JH2026031500300");
 }
 
 QTEST_GUILESS_MAIN(TestNumbering)
