@@ -83,20 +83,27 @@ void writeCounter(const Series &series, const QString *day, qint64 next)
 // names (prefix and yyyymmdd) in `table`, -1 for none. The numbers of one
 // length and day are a range of the index on (length, number), read from
 // its top: the first that is a sequence of ours (not typed in by hand) is
-// the highest.
+// the highest. The range is said twice, once as a pair: alone, the plain
+// conditions let the server's plan for the prepared statement take the
+// unique index on the number instead, which holds the day's numbers of
+// every length mixed and reads through all of them on a busy day.
 qint64 highestWithDigits(const Series &series, const QString &table, const QDate &day, int digits)
 {
     const QString head = series.prefix + dateText(day);
     QString high = head + QString(digits, QLatin1Char('9'));
     const QString low = head + (digits == 5 ? QStringLiteral("00000")
                                             : QLatin1Char('1') + QString(digits - 1, QLatin1Char('0')));
+    const QString &n = series.numberField;
     constexpr int kPage = 16;
     for (bool first = true;; first = false) {
-        Sql q(QStringLiteral("select %1 from %2").arg(series.numberField, table));
-        q.add(QStringLiteral("where length(%1) = :len and %1 >= :lo and %1 %2 :hi")
-                  .arg(series.numberField, first ? QStringLiteral("<=") : QStringLiteral("<")));
-        q.add(QStringLiteral("order by %1 desc limit %2").arg(series.numberField).arg(kPage));
-        q.bind("len", head.size() + digits).bind("lo", low).bind("hi", high);
+        const QString below = first ? QStringLiteral("<=") : QStringLiteral("<");
+        Sql q(QStringLiteral("select %1 from %2").arg(n, table));
+        q.add(QStringLiteral("where length(%1) = :len and %1 >= :lo and %1 %2 :hi").arg(n, below));
+        q.add(QStringLiteral("and (length(%1), %1) >= (:len2, :lo2) and (length(%1), %1) %2 (:len3, :hi2)").arg(n, below));
+        q.add(QStringLiteral("order by %1 desc limit %2").arg(n).arg(kPage));
+        const qsizetype length = head.size() + digits;
+        q.bind("len", length).bind("lo", low).bind("hi", high);
+        q.bind("len2", length).bind("lo2", low).bind("len3", length).bind("hi2", high);
         q.exec();
         int rows = 0;
         while (q.next()) {

@@ -1,4 +1,5 @@
 #include "data/clock.h"
+#include "data/database.h"
 #include "data/sql.h"
 #include "documents/numbering.h"
 #include "support/testdb.h"
@@ -265,17 +266,36 @@ void TestNumbering::highestOfTheDayIsAnIndexLookup()
 {
     for (int i = 1; i <= 300; ++i)
         store("purM", "单据编号", numbering::format(numbering::purchase(), QDate(2026, 3, 1 + i % 15), i));
-    const QString plan = test::queryPlan(
-        "select 单据编号 from purM where length(单据编号) = 15 and 单据编号 >= 'JH2026031500000' "
-        "and 单据编号 <= 'JH2026031599999' order by 单据编号 desc limit 16");
-    QVERIFY2(plan.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive), qPrintable(plan));
-    QVERIFY2(!plan.contains(QStringLiteral("Seq Scan")) && !plan.contains(QStringLiteral("SCAN purM"))
-                 && !plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE")),
-             qPrintable(plan));
-    const QString workOrders = test::queryPlan(
-        "select 业务单号 from ywdM where length(业务单号) = 13 and 业务单号 >= '2026031500000' "
-        "and 业务单号 <= '2026031599999' order by 业务单号 desc limit 16");
-    QVERIFY2(workOrders.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive), qPrintable(workOrders));
+    const auto lookup = [](const QString &table, const QString &n, const QString &len, const QString &lo,
+                           const QString &hi) {
+        return QStringLiteral("select %1 from %2 where length(%1) = %3 and %1 >= %4 and %1 <= %5 "
+                              "and (length(%1), %1) >= (%3, %4) and (length(%1), %1) <= (%3, %5) "
+                              "order by %1 desc limit 16")
+            .arg(n, table, len, lo, hi);
+    };
+    const auto served = [](const QString &plan) {
+        return plan.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive)
+            && !plan.contains(QStringLiteral("Seq Scan")) && !plan.contains(QStringLiteral("SCAN "))
+            && !plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE"));
+    };
+    const QString plan =
+        test::queryPlan(lookup("purM", "单据编号", "15", "'JH2026031500000'", "'JH2026031599999'"));
+    QVERIFY2(served(plan), qPrintable(plan));
+    const QString workOrders = test::queryPlan(lookup("ywdM", "业务单号", "13", "'2026031500000'", "'2026031599999'"));
+    QVERIFY2(served(workOrders), qPrintable(workOrders));
+    if (test::onPostgres()) {
+        // The plan the server keeps for the prepared statement, made
+        // without the values: the unique index on the number would serve
+        // the range too, reading every number of the day that has fewer
+        // digits.
+        Db::run("set plan_cache_mode = force_generic_plan");
+        Db::run("prepare lookup(integer, citext, citext) as "
+                + lookup("purM", "单据编号", "$1", "$2", "$3"));
+        const QString generic = test::queryPlan("execute lookup(16, 'JH20260315100000', 'JH20260315999999')");
+        Db::run("deallocate lookup");
+        Db::run("reset plan_cache_mode");
+        QVERIFY2(served(generic), qPrintable(generic));
+    }
     QCOMPARE(numbering::assign(numbering::purchase()), "JH2026031500300");
 }
 
