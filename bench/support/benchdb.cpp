@@ -233,6 +233,10 @@ QString Shops::use(Engine engine)
             const QString from = d->size ? d->cachedDatabase() : QStringLiteral("template0");
             if (!administer(QStringLiteral("create database %1 template %2 encoding 'UTF8'").arg(d->serverName, from)))
                 qFatal("cannot create the bench database %s", qPrintable(d->serverName));
+            // The copy went through the server's journal: written out now,
+            // not while the first benchmark on it is timed. (A user without
+            // the right to ask for it only gets a warning.)
+            administer(QStringLiteral("checkpoint"));
             target = serverAddress(d->serverName);
         } else {
             target = d->dir.filePath(QStringLiteral("mzdb.mdb"));
