@@ -1,6 +1,7 @@
 #include "support/benchdb.h"
 
 #include "data/database.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "data/server.h"
 
@@ -113,6 +114,7 @@ QString Shops::use(Engine engine)
     }
     Db::open(target);
     migrate();
+    materialcodes::makeUnique();
     d->open = engine;
     d->isOpen = true;
     if (build) {

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "kit/messages.h"
 
@@ -12,6 +13,7 @@ bool openProgramDatabase(const QString &path)
     try {
         Db::open(path);
         migrate();
+        materialcodes::makeUnique();
         return true;
     } catch (const DbError &e) {
         Db::close();

@@ -77,6 +77,11 @@ public:
     {
         return QStringLiteral("select name from pragma_table_info(:t) order by cid");
     }
+    QString indexes() const override
+    {
+        return QStringLiteral("select name from sqlite_master where type = 'index' "
+                              "and tbl_name = :t collate nocase");
+    }
     QString boolLiteral(bool value) const override
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -205,6 +210,11 @@ public:
         return QStringLiteral("select column_name from information_schema.columns "
                               "where table_schema = current_schema() and table_name = lower(:t) "
                               "order by ordinal_position");
+    }
+    QString indexes() const override
+    {
+        return QStringLiteral("select indexname from pg_indexes "
+                              "where schemaname = current_schema() and tablename = lower(:t)");
     }
     QString boolLiteral(bool value) const override
     {

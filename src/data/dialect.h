@@ -74,6 +74,8 @@ public:
     virtual QString tables() const = 0;
     // The columns of table :t, one name a row, in their order.
     virtual QString columns() const = 0;
+    // The indexes of table :t, one name a row.
+    virtual QString indexes() const = 0;
 
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;

@@ -468,6 +468,14 @@ TJcMdForm::Posted TJcMdForm::post(qint64 *written)
             records::update(m_screen.table, m_editId, values);
             *written = m_editId;
         }
+    } catch (const records::ValueRefused &e) {
+        showDetail();
+        msg::error(e.message(), this);
+        if (QLineEdit *edit = m_boxes.value(e.column())) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+        return Posted::Refused;
     } catch (const Error &e) {
         msg::error(e.message(), this);
         return Posted::Refused;
@@ -640,7 +648,7 @@ void TJcMdForm::importList()
     if (!path.isEmpty()) {
         try {
             const sheets::ImportResult result = sheets::importFile(importKind(), path);
-            msg::info(sheets::importDoneMessage(result), this, sheets::kImportDoneCaption);
+            msg::info(sheets::importDoneMessage(importKind(), result), this, sheets::kImportDoneCaption);
         } catch (const sheets::ImportError &e) {
             msg::error(e.message(), this, sheets::kImportFailedCaption);
         } catch (const Error &e) {

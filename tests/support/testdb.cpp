@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/database.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "data/server.h"
 
@@ -140,6 +141,7 @@ TestDatabase::TestDatabase(const QDateTime &moment)
     }
     Db::open(m_path);
     migrate();
+    materialcodes::makeUnique();
 }
 
 QSqlDatabase TestDatabase::connectAgain(const QString &name) const
