@@ -165,30 +165,29 @@ qint64 sequenceOf(const Series &series, const QDate &day, const QString &number)
 
 QString assign(const Series &series)
 {
-    Transaction t;
-    const qint64 seq = nextSequence(series);
-    t.commit();
+    const qint64 seq = atomically([&] { return nextSequence(series); });
     return format(series, Clock::today(), seq);
 }
 
 QString take(const Series &series)
 {
-    Transaction t;
-    // Writing the row first takes its lock on every engine, so a second
-    // workstation's numbering waits here until this transaction ends.
-    Sql(QStringLiteral("update djno set %1 = %1").arg(series.numberColumn)).exec();
-    const qint64 seq = nextSequence(series);
-    writeCounter(series, nullptr, seq + 1);
-    t.commit();
+    const qint64 seq = atomically([&] {
+        // Writing the row first takes its lock on every engine, so a second
+        // workstation's numbering waits here until this transaction ends.
+        Sql(QStringLiteral("update djno set %1 = %1").arg(series.numberColumn)).exec();
+        const qint64 taken = nextSequence(series);
+        writeCounter(series, nullptr, taken + 1);
+        return taken;
+    });
     return format(series, Clock::today(), seq);
 }
 
 void advance(const Series &series)
 {
-    Transaction t;
-    const Counter counter = readCounter(series);
-    writeCounter(series, nullptr, counter.next + 1);
-    t.commit();
+    atomically([&] {
+        const Counter counter = readCounter(series);
+        writeCounter(series, nullptr, counter.next + 1);
+    });
 }
 
 } // namespace mz::numbering
