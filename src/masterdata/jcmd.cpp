@@ -291,8 +291,11 @@ void TJcMdForm::search()
 void TJcMdForm::showRow(int row)
 {
     m_filling = true;
-    for (const DetailBox &b : m_screen.boxes)
-        m_boxes.value(b.column)->setText(row >= 0 ? boxText(m_list->value(row, b.column)) : QString());
+    for (const DetailBox &b : m_screen.boxes) {
+        const QString text = row >= 0 ? boxText(m_list->value(row, b.column)) : QString();
+        m_boxes.value(b.column)->setText(text);
+        m_shown.insert(b.column, text);
+    }
     m_filling = false;
 }
 
@@ -445,6 +448,8 @@ TJcMdForm::Posted TJcMdForm::post(qint64 *written)
     records::Values values;
     for (const DetailBox &b : m_screen.boxes) {
         QLineEdit *edit = m_boxes.value(b.column);
+        if (m_mode == Mode::Editing && edit->text() == m_shown.value(b.column))
+            continue;
         if (numberbox::isNumberBox(edit)) {
             std::optional<double> number;
             if (!numberbox::read(edit, &number, this))

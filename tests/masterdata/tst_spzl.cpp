@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/materialcodes.h"
 #include "data/sql.h"
+#include "data/stocklog.h"
 #include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
@@ -72,6 +73,7 @@ private slots:
     void notANumberIsRefused_data();
     void notANumberIsRefused();
     void stockTypedHereReplacesTheFigure();
+    void untouchedBoxesKeepWhatOthersWrote();
     void codeInUseIsRefused_data();
     void codeInUseIsRefused();
     void repeatedCodesAreListedUntilChanged();
@@ -288,6 +290,26 @@ void TestSpzl::stockTypedHereReplacesTheFigure()
     QCOMPARE(stored("A1", "仓库数量").toDouble(), 10.0);
     QCOMPARE(grid()->footerText("仓库数量"), QStringLiteral("10"));
     QCOMPARE(grid()->footerText("库存金额"), QStringLiteral("20.00"));
+}
+
+// The row is edited on the screen while another workstation posts a
+// purchase of it: saving writes what was typed (the price), and the
+// stock figure the posting left stays, with a stock log that adds up.
+void TestSpzl::untouchedBoxesKeepWhatOthersWrote()
+{
+    material("A1", {{"名称", "铝板"}, {"仓库数量", 10.0}, {"进价", 2.0}});
+    open();
+    press(Qt::Key_F3);
+    box("进价")->setFocus();
+    box("进价")->selectAll();
+    QTest::keyClicks(box("进价"), "3");
+    stocklog::add(QStringLiteral("A1"), 5, {QStringLiteral("材料采购"), QStringLiteral("JH2026031500001")});
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(stored("A1", "进价").toDouble(), 3.0);
+    QCOMPARE(stored("A1", "仓库数量").toDouble(), 15.0);
+    QCOMPARE(Sql("select sum(变动数量) from stocklog where 编号 = 'A1'").scalar().toDouble(), 15.0);
+    QCOMPARE(box("仓库数量")->text(), QStringLiteral("15"));
 }
 
 void TestSpzl::codeInUseIsRefused_data()
