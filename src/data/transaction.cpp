@@ -70,7 +70,7 @@ void runAtomically(const std::function<void()> &work)
     constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt) {
         try {
-            // Run again, it runs alone, so it does not collide again.
+            // A second run goes alone, so it cannot collide again.
             Transaction t(attempt == 1 ? Transaction::Turn::Shared : Transaction::Turn::Alone);
             work();
             t.commit();

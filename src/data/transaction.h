@@ -50,12 +50,13 @@ void runAtomically(const std::function<void()> &work);
 // meanwhile. It runs as if alone (Dialect::beginWrite). When the engine
 // ends it because another workstation's transaction collided with it
 // (PostgreSQL's serialization failure or deadlock), everything is undone
-// and `work` runs again, now seeing the other's change, without the user
-// seeing it; `work` must therefore only read and write the database (no
-// messages, no changes to the program's own state until it returns). A
-// collision that persists throws DbError saying that nothing was saved.
-// Inside another transaction `work` simply runs as part of it; the
-// outermost one decides.
+// and `work` runs again, without the user seeing it, now seeing the
+// other's change and this time alone among the writers
+// (Dialect::writeTurn), so that it does not collide again. `work` must
+// therefore only read and write the database (no messages, no changes to
+// the program's own state until it returns). A collision that persists
+// throws DbError saying that nothing was saved. Inside another
+// transaction `work` simply runs as part of it; the outermost one decides.
 template <typename Work>
 auto atomically(Work &&work) -> std::invoke_result_t<Work &>
 {
