@@ -67,6 +67,20 @@ void BM_PlainBeginCommit(benchmark::State &state, Engine engine)
     }
 }
 
+// The engine's write transaction without its turn among the writers
+// (PostgreSQL: serializable alone), to tell the two costs apart.
+void BM_BeginWriteWithoutTurn(benchmark::State &state, Engine engine)
+{
+    shops().use(engine);
+    int i = 0;
+    for (auto _ : state) {
+        const QString c = code(i++ % kMaterials);
+        mz::Db::run(mz::Db::dialect().beginWrite());
+        mz::stocklog::add(c, 1, kSource);
+        mz::Db::run(QStringLiteral("commit"));
+    }
+}
+
 // Timed by the clock: the server's share of the work is in another process.
 void registerAll()
 {
@@ -76,6 +90,7 @@ void registerAll()
     };
     both("BM_Atomically", BM_Atomically);
     both("BM_PlainBeginCommit", BM_PlainBeginCommit);
+    both("BM_BeginWriteWithoutTurn", BM_BeginWriteWithoutTurn);
 }
 
 } // namespace
