@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/database.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "data/server.h"
 #include "data/sql.h"
@@ -250,6 +251,7 @@ QString Shops::use(Engine engine)
     Db::open(target);
     migrate();
     g_open = this;
+    materialcodes::makeUnique();
     d->open = engine;
     if (d->size)
         Clock::set(QDateTime(d->size->lastDay, QTime(17, 0)));

@@ -103,16 +103,22 @@ const QList<PermissionColumn> &permissionGrid()
 
 qint64 add(const QString &id, const QString &name, const QString &position, const QString &password)
 {
+    // Refused before the hash, which takes a moment; and checked again
+    // where the row is written, where no other workstation can add the
+    // same 工号 in between.
     checkId(id, 0);
     const QString hashed = passwords::hash(password);
-    Sql q(QStringLiteral("insert into usertable (工号, 姓名, 职务, 密码)"));
-    q.add(QStringLiteral("values (:gh, :xm, :zw, :mm)"));
-    q.bind(QStringLiteral("gh"), id)
-        .bind(QStringLiteral("xm"), name)
-        .bind(QStringLiteral("zw"), position)
-        .bind(QStringLiteral("mm"), hashed)
-        .exec();
-    return q.lastInsertId().toLongLong();
+    return atomically([&] {
+        checkId(id, 0);
+        Sql q(QStringLiteral("insert into usertable (工号, 姓名, 职务, 密码)"));
+        q.add(QStringLiteral("values (:gh, :xm, :zw, :mm)"));
+        q.bind(QStringLiteral("gh"), id)
+            .bind(QStringLiteral("xm"), name)
+            .bind(QStringLiteral("zw"), position)
+            .bind(QStringLiteral("mm"), hashed)
+            .exec();
+        return q.lastInsertId().toLongLong();
+    });
 }
 
 void save(qint64 rowId, const QString &id, const QString &name, const QString &position,
@@ -120,26 +126,29 @@ void save(qint64 rowId, const QString &id, const QString &name, const QString &p
 {
     checkId(id, rowId);
     const QString hashed = password.trimmed().isEmpty() ? QString() : passwords::hash(password);
-    Sql q(QStringLiteral("update usertable set 工号 = :gh, 姓名 = :xm, 职务 = :zw"));
-    if (!hashed.isEmpty())
-        q.add(QStringLiteral(", 密码 = :mm")).bind(QStringLiteral("mm"), hashed);
-    q.add(QStringLiteral("where id = :id"));
-    q.bind(QStringLiteral("gh"), id)
-        .bind(QStringLiteral("xm"), name)
-        .bind(QStringLiteral("zw"), position)
-        .bind(QStringLiteral("id"), rowId)
-        .exec();
+    atomically([&] {
+        checkId(id, rowId);
+        Sql q(QStringLiteral("update usertable set 工号 = :gh, 姓名 = :xm, 职务 = :zw"));
+        if (!hashed.isEmpty())
+            q.add(QStringLiteral(", 密码 = :mm")).bind(QStringLiteral("mm"), hashed);
+        q.add(QStringLiteral("where id = :id"));
+        q.bind(QStringLiteral("gh"), id)
+            .bind(QStringLiteral("xm"), name)
+            .bind(QStringLiteral("zw"), position)
+            .bind(QStringLiteral("id"), rowId)
+            .exec();
+    });
     if (!hashed.isEmpty())
         SessionWriter::passwordChanged(rowId, hashed);
 }
 
 void remove(qint64 rowId)
 {
-    Transaction t;
-    if (isAdministrator(rowId) && administratorsBesides(rowId) == 0)
-        throw Error(kLastAdmin);
-    Sql(QStringLiteral("delete from usertable where id = :id")).bind(QStringLiteral("id"), rowId).exec();
-    t.commit();
+    atomically([&] {
+        if (isAdministrator(rowId) && administratorsBesides(rowId) == 0)
+            throw Error(kLastAdmin);
+        Sql(QStringLiteral("delete from usertable where id = :id")).bind(QStringLiteral("id"), rowId).exec();
+    });
 }
 
 void changePassword(qint64 rowId, const QString &oldPassword, const QString &newPassword)
@@ -149,36 +158,46 @@ void changePassword(qint64 rowId, const QString &oldPassword, const QString &new
     if (!passwords::verify(oldPassword, stored))
         throw Error(QStringLiteral("旧密码不正确，请确认！"));
     const QString hashed = passwords::hash(newPassword);
-    Sql update(QStringLiteral("update usertable set 密码 = :mm where id = :id"));
-    update.bind(QStringLiteral("mm"), hashed).bind(QStringLiteral("id"), rowId).exec();
+    // Only over the password just checked: one changed meanwhile (at
+    // another workstation) is no longer the old password typed here.
+    const int changed = atomically([&] {
+        Sql update(QStringLiteral("update usertable set 密码 = :mm where id = :id and 密码 = :old"));
+        update.bind(QStringLiteral("mm"), hashed)
+            .bind(QStringLiteral("id"), rowId)
+            .bind(QStringLiteral("old"), stored)
+            .exec();
+        return update.rowsAffected();
+    });
+    if (changed == 0)
+        throw Error(QStringLiteral("旧密码不正确，请确认！"));
     SessionWriter::passwordChanged(rowId, hashed);
 }
 
 void savePermissions(const QList<Operator> &rows)
 {
-    Transaction t;
     QStringList sets = {QStringLiteral("工号 = :gh"), QStringLiteral("姓名 = :xm"),
                         QStringLiteral("职务 = :zw")};
     const QStringList &permissions = schema::permissionColumns();
     for (qsizetype i = 0; i < permissions.size(); ++i)
         sets << QStringLiteral("%1 = :p%2").arg(permissions[i]).arg(i);
-    for (const Operator &o : rows) {
-        Sql q(QStringLiteral("update usertable set ") + sets.join(QStringLiteral(", ")));
-        q.add(QStringLiteral("where id = :id"));
-        q.bind(QStringLiteral("gh"), o.id)
-            .bind(QStringLiteral("xm"), o.name)
-            .bind(QStringLiteral("zw"), o.position)
-            .bind(QStringLiteral("id"), o.rowId);
-        for (qsizetype i = 0; i < permissions.size(); ++i)
-            q.bind(QStringLiteral("p%1").arg(i), o.permissions.value(permissions[i]));
-        q.exec();
-    }
-    for (const Operator &o : rows)
-        checkId(o.id, o.rowId);
-    Sql left(QStringLiteral("select count(*) from usertable where %1 = :yes").arg(kSystemPermission));
-    if (left.bind(QStringLiteral("yes"), true).scalar().toInt() == 0)
-        throw Error(kLastAdmin);
-    t.commit();
+    atomically([&] {
+        for (const Operator &o : rows) {
+            Sql q(QStringLiteral("update usertable set ") + sets.join(QStringLiteral(", ")));
+            q.add(QStringLiteral("where id = :id"));
+            q.bind(QStringLiteral("gh"), o.id)
+                .bind(QStringLiteral("xm"), o.name)
+                .bind(QStringLiteral("zw"), o.position)
+                .bind(QStringLiteral("id"), o.rowId);
+            for (qsizetype i = 0; i < permissions.size(); ++i)
+                q.bind(QStringLiteral("p%1").arg(i), o.permissions.value(permissions[i]));
+            q.exec();
+        }
+        for (const Operator &o : rows)
+            checkId(o.id, o.rowId);
+        Sql left(QStringLiteral("select count(*) from usertable where %1 = :yes").arg(kSystemPermission));
+        if (left.bind(QStringLiteral("yes"), true).scalar().toInt() == 0)
+            throw Error(kLastAdmin);
+    });
 }
 
 } // namespace mz::operators

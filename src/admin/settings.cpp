@@ -26,21 +26,21 @@ Company load()
 
 void save(const Company &c)
 {
-    Transaction t;
-    if (Sql(QStringLiteral("select count(*) from sysset")).scalar().toInt() == 0)
-        Sql(QStringLiteral("insert into sysset (使用价格) values (:jg)")).bind(QStringLiteral("jg"), kRetailPrice).exec();
-    Sql q(QStringLiteral("update sysset set 公司名称 = :gsmc, 地址 = :dz, 电话 = :dh, POS说明 = :pos,"));
-    q.add(QStringLiteral("传真 = :cz, 单据说明 = :djsm, 备注 = :bz, 使用价格 = :syjg"));
-    q.bind(QStringLiteral("gsmc"), c.name)
-        .bind(QStringLiteral("dz"), c.address)
-        .bind(QStringLiteral("dh"), c.telephone)
-        .bind(QStringLiteral("pos"), c.receiptText)
-        .bind(QStringLiteral("cz"), c.fax)
-        .bind(QStringLiteral("djsm"), c.documentText)
-        .bind(QStringLiteral("bz"), c.remarks)
-        .bind(QStringLiteral("syjg"), c.salePrice)
-        .exec();
-    t.commit();
+    atomically([&] {
+        if (Sql(QStringLiteral("select count(*) from sysset")).scalar().toInt() == 0)
+            Sql(QStringLiteral("insert into sysset (使用价格) values (:jg)")).bind(QStringLiteral("jg"), kRetailPrice).exec();
+        Sql q(QStringLiteral("update sysset set 公司名称 = :gsmc, 地址 = :dz, 电话 = :dh, POS说明 = :pos,"));
+        q.add(QStringLiteral("传真 = :cz, 单据说明 = :djsm, 备注 = :bz, 使用价格 = :syjg"));
+        q.bind(QStringLiteral("gsmc"), c.name)
+            .bind(QStringLiteral("dz"), c.address)
+            .bind(QStringLiteral("dh"), c.telephone)
+            .bind(QStringLiteral("pos"), c.receiptText)
+            .bind(QStringLiteral("cz"), c.fax)
+            .bind(QStringLiteral("djsm"), c.documentText)
+            .bind(QStringLiteral("bz"), c.remarks)
+            .bind(QStringLiteral("syjg"), c.salePrice)
+            .exec();
+    });
 }
 
 } // namespace mz::settings

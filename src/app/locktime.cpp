@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,15 +21,17 @@ const QList<Choice> &choices()
 
 int saveLockTime(const QString &seconds, bool allOperators, const Session &session)
 {
-    Sql q(QStringLiteral("update usertable set 锁定时间=:sj"));
-    q.bind(QStringLiteral("sj"), seconds.isNull() ? QString(QLatin1String("")) : seconds);
-    if (!allOperators) {
-        // The row the login matched, not the ID as typed: blanks typed
-        // around the ID would otherwise match no row at all.
-        q.add(QStringLiteral("where id=:rid")).bind(QStringLiteral("rid"), session.operatorRowId());
-    }
-    q.exec();
-    return q.rowsAffected();
+    return atomically([&] {
+        Sql q(QStringLiteral("update usertable set 锁定时间=:sj"));
+        q.bind(QStringLiteral("sj"), seconds.isNull() ? QString(QLatin1String("")) : seconds);
+        if (!allOperators) {
+            // The row the login matched, not the ID as typed: blanks typed
+            // around the ID would otherwise match no row at all.
+            q.add(QStringLiteral("where id=:rid")).bind(QStringLiteral("rid"), session.operatorRowId());
+        }
+        q.exec();
+        return q.rowsAffected();
+    });
 }
 
 bool LockTrigger::tick(qint64 idleSeconds, int lockSeconds)

@@ -30,28 +30,28 @@ void createFirstOperator(const QString &id, const QString &name, const QString &
 {
     // Hashing takes a moment; do it before holding the write lock.
     const QString hashed = passwords::hash(password);
-    Transaction t;
-    if (!needsFirstOperator())
-        throw Error(QStringLiteral("已经有操作员了，请用已有的工号登录。"));
-    QStringList columns = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("密码"),
-                           QStringLiteral("锁定时间")};
-    QStringList values = {QStringLiteral(":gh"), QStringLiteral(":xm"), QStringLiteral(":mm"),
-                          QStringLiteral(":sd")};
-    const QStringList &permissions = schema::permissionColumns();
-    for (qsizetype i = 0; i < permissions.size(); ++i) {
-        columns << permissions[i];
-        values << QStringLiteral(":p%1").arg(i);
-    }
-    Sql q(QStringLiteral("insert into usertable (%1)").arg(columns.join(QStringLiteral(", "))));
-    q.add(QStringLiteral("values (%1)").arg(values.join(QStringLiteral(", "))));
-    q.bind(QStringLiteral("gh"), id.trimmed())
-        .bind(QStringLiteral("xm"), name.trimmed())
-        .bind(QStringLiteral("mm"), hashed)
-        .bind(QStringLiteral("sd"), QString(QLatin1String("")));
-    for (qsizetype i = 0; i < permissions.size(); ++i)
-        q.bind(QStringLiteral("p%1").arg(i), true);
-    q.exec();
-    t.commit();
+    atomically([&] {
+        if (!needsFirstOperator())
+            throw Error(QStringLiteral("已经有操作员了，请用已有的工号登录。"));
+        QStringList columns = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("密码"),
+                               QStringLiteral("锁定时间")};
+        QStringList values = {QStringLiteral(":gh"), QStringLiteral(":xm"), QStringLiteral(":mm"),
+                              QStringLiteral(":sd")};
+        const QStringList &permissions = schema::permissionColumns();
+        for (qsizetype i = 0; i < permissions.size(); ++i) {
+            columns << permissions[i];
+            values << QStringLiteral(":p%1").arg(i);
+        }
+        Sql q(QStringLiteral("insert into usertable (%1)").arg(columns.join(QStringLiteral(", "))));
+        q.add(QStringLiteral("values (%1)").arg(values.join(QStringLiteral(", "))));
+        q.bind(QStringLiteral("gh"), id.trimmed())
+            .bind(QStringLiteral("xm"), name.trimmed())
+            .bind(QStringLiteral("mm"), hashed)
+            .bind(QStringLiteral("sd"), QString(QLatin1String("")));
+        for (qsizetype i = 0; i < permissions.size(); ++i)
+            q.bind(QStringLiteral("p%1").arg(i), true);
+        q.exec();
+    });
 }
 
 std::optional<SessionData> check(const QString &typedId, const QString &typedPassword)
@@ -87,12 +87,14 @@ std::optional<SessionData> check(const QString &typedId, const QString &typedPas
 
 void writeLoginLog(const Session &session)
 {
-    Sql q(QStringLiteral("insert into logintime (工号, 姓名, 登录时间)"));
-    q.add(QStringLiteral("values (:gh, :xm, :sj)"))
-        .bind(QStringLiteral("gh"), session.operatorId())
-        .bind(QStringLiteral("xm"), session.operatorName())
-        .bind(QStringLiteral("sj"), fmt::dateTimeText(Clock::now()));
-    q.exec();
+    atomically([&] {
+        Sql q(QStringLiteral("insert into logintime (工号, 姓名, 登录时间)"));
+        q.add(QStringLiteral("values (:gh, :xm, :sj)"))
+            .bind(QStringLiteral("gh"), session.operatorId())
+            .bind(QStringLiteral("xm"), session.operatorName())
+            .bind(QStringLiteral("sj"), fmt::dateTimeText(Clock::now()));
+        q.exec();
+    });
 }
 
 } // namespace mz::login

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "kit/messages.h"
 #include "session/workstation.h"
@@ -13,6 +14,7 @@ bool openProgramDatabase(const QString &path)
     try {
         Db::open(path);
         migrate();
+        materialcodes::makeUnique();
         // The working rows this copy enters carry its id from the first
         // screen on; held for as long as the connection is open.
         workstation::claim();

@@ -56,6 +56,7 @@ public:
     }
     QStringList schemaPreamble() const override { return {}; }
     QString beginWrite() const override { return QStringLiteral("begin immediate"); }
+    QString writeTurn(bool) const override { return {}; }
     QString lockRows() const override { return {}; }
     QString like() const override { return QStringLiteral("like"); }
     QString contains(const QString &column, const QString &parameter) const override
@@ -76,6 +77,11 @@ public:
     QString columns() const override
     {
         return QStringLiteral("select name from pragma_table_info(:t) order by cid");
+    }
+    QString indexes() const override
+    {
+        return QStringLiteral("select name from sqlite_master where type = 'index' "
+                              "and tbl_name = :t collate nocase");
     }
     QString boolLiteral(bool value) const override
     {
@@ -175,7 +181,18 @@ public:
     {
         return {QStringLiteral("create extension if not exists citext")};
     }
-    QString beginWrite() const override { return QStringLiteral("begin"); }
+    QString beginWrite() const override { return QStringLiteral("begin isolation level serializable"); }
+    // A table lock, which (unlike a select) is taken before the
+    // transaction's snapshot: the one alone sees everything committed
+    // before it. On schema_version, which every database of ours has and
+    // nothing else locks: writers share their row-share locks, and one
+    // exclusive lock waits for them and holds off new ones; plain reads
+    // are never held up.
+    QString writeTurn(bool alone) const override
+    {
+        return alone ? QStringLiteral("lock table schema_version in exclusive mode")
+                     : QStringLiteral("lock table schema_version in row share mode");
+    }
     QString lockRows() const override { return QStringLiteral(" for update"); }
     QString like() const override { return QStringLiteral("ilike"); }
     QString contains(const QString &column, const QString &parameter) const override
@@ -205,6 +222,11 @@ public:
         return QStringLiteral("select column_name from information_schema.columns "
                               "where table_schema = current_schema() and table_name = lower(:t) "
                               "order by ordinal_position");
+    }
+    QString indexes() const override
+    {
+        return QStringLiteral("select indexname from pg_indexes "
+                              "where schemaname = current_schema() and tablename = lower(:t)");
     }
     QString boolLiteral(bool value) const override
     {

@@ -44,13 +44,27 @@ public:
     // extension for case-insensitive text).
     virtual QStringList schemaPreamble() const = 0;
 
-    // Starts a transaction that takes the write lock at once, so two
-    // writers wait for each other instead of failing half-way.
+    // Starts a write transaction that behaves as if it ran alone, so a
+    // check and the write that depends on it (points left, the last
+    // administrator, a code already there) cannot be split by another
+    // workstation's change. SQLite takes the write lock at once: writers
+    // wait for each other. PostgreSQL runs it serializable: the engine ends
+    // one of two transactions that would not give the result of some
+    // order of running them one at a time (DbFault::Conflict), and
+    // atomically() runs that one again.
     virtual QString beginWrite() const = 0;
-    // Added to a select of a counter row inside a write transaction: the
-    // row stays locked until the transaction ends, so a second writer
-    // reading it waits and then sees the first one's change. (SQLite's
-    // write transaction already holds the whole database.)
+    // The statement that, run right after beginWrite() and before the
+    // transaction reads anything, gives it its turn among the write
+    // transactions of the program: beside the others (`alone` false), or
+    // after those running now and before any that start later (`alone`
+    // true), so that a unit of work run again after a collision cannot
+    // collide again. It waits at most the busy timeout. Empty where every
+    // write transaction runs alone anyway (SQLite).
+    virtual QString writeTurn(bool alone) const = 0;
+    // Added to a select of a row inside a write transaction: the row
+    // stays locked until the transaction ends, so a second writer reading
+    // it waits for the first. (SQLite's write transaction already holds
+    // the whole database.)
     virtual QString lockRows() const = 0;
     // The case-insensitive LIKE operator.
     virtual QString like() const = 0;
@@ -74,6 +88,8 @@ public:
     virtual QString tables() const = 0;
     // The columns of table :t, one name a row, in their order.
     virtual QString columns() const = 0;
+    // The indexes of table :t, one name a row.
+    virtual QString indexes() const = 0;
 
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;

@@ -13,7 +13,7 @@ namespace {
 QString savepoint(int level) { return QStringLiteral("mz_sp%1").arg(level); }
 } // namespace
 
-Transaction::Transaction()
+Transaction::Transaction(Turn turn)
 {
     int &depth = Db::transactionDepth();
     m_level = depth;
@@ -23,12 +23,29 @@ Transaction::Transaction()
         Db::run(QStringLiteral("savepoint ") + savepoint(m_level));
     ++depth;
     m_open = true;
+    const QString take = m_level == 0 && turn != Turn::None ? Db::dialect().writeTurn(turn == Turn::Alone)
+                                                             : QString();
+    if (take.isEmpty())
+        return;
+    try {
+        Db::run(take);
+    } catch (const DbError &) {
+        // Not constructed, so not destroyed: undone here.
+        rollBack();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
 {
+    rollBack();
+}
+
+void Transaction::rollBack()
+{
     if (!m_open)
         return;
+    m_open = false;
     Db::transactionDepth() = m_level;
     try {
         if (m_level == 0) {
@@ -54,7 +71,8 @@ void runAtomically(const std::function<void()> &work)
     constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt) {
         try {
-            Transaction t;
+            // A second run goes alone, so it cannot collide again.
+            Transaction t(attempt == 1 ? Transaction::Turn::Shared : Transaction::Turn::Alone);
             work();
             t.commit();
             return;

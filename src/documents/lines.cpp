@@ -25,74 +25,77 @@ QStringList lineColumns(Kind kind)
 
 void clearLines(Kind kind, const QString &owner)
 {
-    Sql(QStringLiteral("delete from %1 where owner = :w").arg(info(kind).lines)).bind("w", owner).exec();
+    atomically([&] {
+        Sql(QStringLiteral("delete from %1 where owner = :w").arg(info(kind).lines)).bind("w", owner).exec();
+    });
 }
 
 void addLine(Kind kind, const Material &m, const LineInput &in, const QString &owner)
 {
     const KindInfo &k = info(kind);
-    Transaction t;
-    if (kind == Kind::Issue) {
-        Sql existing(QStringLiteral("select id from sale where owner = :w and 编号 = :bh order by id"));
-        existing.bind("w", owner).bind("bh", m.code).exec();
-        if (existing.next()) {
-            // The line keeps its first price; the amount follows it.
-            Sql(QStringLiteral("update sale set 数量 = 数量 + (:sl), 金额 = (数量 + (:sl)) * 售价, "
-                               "成本 = (数量 + (:sl)) * (:jj)"))
-                .add(QStringLiteral("where owner = :w and 编号 = :bh"))
-                .bind("sl", in.quantity)
-                .bind("jj", m.cost)
-                .bind("w", owner)
-                .bind("bh", m.code)
-                .exec();
-            t.commit();
-            return;
+    atomically([&] {
+        if (kind == Kind::Issue) {
+            Sql existing(QStringLiteral("select id from sale where owner = :w and 编号 = :bh order by id"));
+            existing.bind("w", owner).bind("bh", m.code).exec();
+            if (existing.next()) {
+                // The line keeps its first price; the amount follows it.
+                Sql(QStringLiteral("update sale set 数量 = 数量 + (:sl), 金额 = (数量 + (:sl)) * 售价, "
+                                   "成本 = (数量 + (:sl)) * (:jj)"))
+                    .add(QStringLiteral("where owner = :w and 编号 = :bh"))
+                    .bind("sl", in.quantity)
+                    .bind("jj", m.cost)
+                    .bind("w", owner)
+                    .bind("bh", m.code)
+                    .exec();
+                return;
+            }
         }
-    }
-    QStringList cols = {"编号", "名称", "型号", "规格", "单位", "备注", "单据编号", "折扣",
-                        "数量", k.priceColumn, "金额", "owner"};
-    QList<QVariant> values = {m.code, m.name, m.model, m.spec, m.unit, m.remark, in.number,
-                              in.discount, in.quantity, in.price,
-                              in.quantity * in.price * in.discount, owner};
-    switch (kind) {
-    case Kind::Purchase:
-    case Kind::PurchaseReturn:
-        cols << "仓库名称" << "供应商";
-        values << in.warehouse << in.partner;
-        break;
-    case Kind::Issue:
-        cols << "仓库名称" << "供应商" << "成本";
-        values << in.warehouse << m.supplier << m.cost * in.quantity;
-        break;
-    case Kind::ReworkReturn:
-        cols << "仓库名称" << "客户" << "成本";
-        values << in.warehouse << in.partner << m.cost * in.quantity;
-        break;
-    case Kind::Transfer:
-        cols << "调出仓库" << "调入仓库";
-        values << in.warehouse << in.partner;
-        break;
-    case Kind::Scrap:
-        cols << "仓库名称";
-        values << in.warehouse;
-        break;
-    }
-    QStringList params;
-    for (int i = 0; i < cols.size(); ++i)
-        params << QStringLiteral(":v%1").arg(i);
-    Sql q(QStringLiteral("insert into %1 (%2)").arg(k.lines, cols.join(QStringLiteral(", "))));
-    q.add(QStringLiteral("values (%1)").arg(params.join(QStringLiteral(", "))));
-    for (int i = 0; i < values.size(); ++i)
-        q.bind(QStringLiteral("v%1").arg(i), values[i]);
-    q.exec();
-    t.commit();
+        QStringList cols = {"编号", "名称", "型号", "规格", "单位", "备注", "单据编号", "折扣",
+                            "数量", k.priceColumn, "金额", "owner"};
+        QList<QVariant> values = {m.code, m.name, m.model, m.spec, m.unit, m.remark, in.number,
+                                  in.discount, in.quantity, in.price,
+                                  in.quantity * in.price * in.discount, owner};
+        switch (kind) {
+        case Kind::Purchase:
+        case Kind::PurchaseReturn:
+            cols << "仓库名称" << "供应商";
+            values << in.warehouse << in.partner;
+            break;
+        case Kind::Issue:
+            cols << "仓库名称" << "供应商" << "成本";
+            values << in.warehouse << m.supplier << m.cost * in.quantity;
+            break;
+        case Kind::ReworkReturn:
+            cols << "仓库名称" << "客户" << "成本";
+            values << in.warehouse << in.partner << m.cost * in.quantity;
+            break;
+        case Kind::Transfer:
+            cols << "调出仓库" << "调入仓库";
+            values << in.warehouse << in.partner;
+            break;
+        case Kind::Scrap:
+            cols << "仓库名称";
+            values << in.warehouse;
+            break;
+        }
+        QStringList params;
+        for (int i = 0; i < cols.size(); ++i)
+            params << QStringLiteral(":v%1").arg(i);
+        Sql q(QStringLiteral("insert into %1 (%2)").arg(k.lines, cols.join(QStringLiteral(", "))));
+        q.add(QStringLiteral("values (%1)").arg(params.join(QStringLiteral(", "))));
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(QStringLiteral("v%1").arg(i), values[i]);
+        q.exec();
+    });
 }
 
 bool deleteLine(Kind kind, qint64 id, const QString &owner)
 {
-    Sql q(QStringLiteral("delete from %1 where id = :id and owner = :w").arg(info(kind).lines));
-    q.bind("id", id).bind("w", owner).exec();
-    return q.rowsAffected() > 0;
+    return atomically([&] {
+        Sql q(QStringLiteral("delete from %1 where id = :id and owner = :w").arg(info(kind).lines));
+        q.bind("id", id).bind("w", owner).exec();
+        return q.rowsAffected() > 0;
+    });
 }
 
 namespace {
@@ -111,45 +114,43 @@ std::optional<IssueFigures> issueFigures(qint64 id, const QString &owner)
 
 std::optional<IssueFigures> setIssueQuantity(qint64 id, double quantity, const QString &owner)
 {
-    Transaction t;
-    Sql q(QStringLiteral("update sale set 数量 = :sl, 金额 = 售价 * (:sl),"));
-    q.add(QStringLiteral("成本 = (:sl) * coalesce((select 进价 from goods where goods.编号 = sale.编号 "
-                         "order by goods.id limit 1),"));
-    q.add(QStringLiteral("case when 数量 <> 0 then 成本 / 数量 else 0 end)"));
-    q.add(QStringLiteral("where id = :id and owner = :w"));
-    q.bind("sl", quantity).bind("id", id).bind("w", owner).exec();
-    if (q.rowsAffected() == 0)
-        return std::nullopt;
-    const auto figures = issueFigures(id, owner);
-    t.commit();
-    return figures;
+    return atomically([&]() -> std::optional<IssueFigures> {
+        Sql q(QStringLiteral("update sale set 数量 = :sl, 金额 = 售价 * (:sl),"));
+        q.add(QStringLiteral("成本 = (:sl) * coalesce((select 进价 from goods where goods.编号 = sale.编号 "
+                             "order by goods.id limit 1),"));
+        q.add(QStringLiteral("case when 数量 <> 0 then 成本 / 数量 else 0 end)"));
+        q.add(QStringLiteral("where id = :id and owner = :w"));
+        q.bind("sl", quantity).bind("id", id).bind("w", owner).exec();
+        if (q.rowsAffected() == 0)
+            return std::nullopt;
+        return issueFigures(id, owner);
+    });
 }
 
 std::optional<IssueFigures> setIssuePrice(qint64 id, double price, const QString &owner)
 {
-    Transaction t;
-    Sql q(QStringLiteral("update sale set 售价 = :sj, 金额 = 数量 * (:sj)"));
-    q.add(QStringLiteral("where id = :id and owner = :w"));
-    q.bind("sj", price).bind("id", id).bind("w", owner).exec();
-    if (q.rowsAffected() == 0)
-        return std::nullopt;
-    const auto figures = issueFigures(id, owner);
-    t.commit();
-    return figures;
+    return atomically([&]() -> std::optional<IssueFigures> {
+        Sql q(QStringLiteral("update sale set 售价 = :sj, 金额 = 数量 * (:sj)"));
+        q.add(QStringLiteral("where id = :id and owner = :w"));
+        q.bind("sj", price).bind("id", id).bind("w", owner).exec();
+        if (q.rowsAffected() == 0)
+            return std::nullopt;
+        return issueFigures(id, owner);
+    });
 }
 
 void loadIssueLines(const QString &number, const QString &owner)
 {
-    Transaction t;
-    clearLines(Kind::ReworkReturn, owner);
-    const QString cols = QStringLiteral("编号, 名称, 型号, 规格, 数量, 单位, 售价, 金额, 折扣, 单据编号, "
-                                        "备注, 客户, 仓库名称, 成本");
-    Sql(QStringLiteral("insert into saleth (%1, owner)").arg(cols))
-        .add(QStringLiteral("select %1, :w from saleD where 单据编号 = :dbh order by id").arg(cols))
-        .bind("w", owner)
-        .bind("dbh", number)
-        .exec();
-    t.commit();
+    atomically([&] {
+        clearLines(Kind::ReworkReturn, owner);
+        const QString cols = QStringLiteral("编号, 名称, 型号, 规格, 数量, 单位, 售价, 金额, 折扣, 单据编号, "
+                                            "备注, 客户, 仓库名称, 成本");
+        Sql(QStringLiteral("insert into saleth (%1, owner)").arg(cols))
+            .add(QStringLiteral("select %1, :w from saleD where 单据编号 = :dbh order by id").arg(cols))
+            .bind("w", owner)
+            .bind("dbh", number)
+            .exec();
+    });
 }
 
 Totals totals(Kind kind, const QString &owner)

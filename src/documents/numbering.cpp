@@ -236,23 +236,24 @@ QString assign(const Series &series)
 
 QString take(const Series &series)
 {
-    Transaction t;
-    // Writing the row first takes its lock on every engine, so a second
-    // workstation's numbering waits here until this transaction ends.
-    Sql(QStringLiteral("update djno set %1 = %1").arg(series.numberColumn)).exec();
-    const qint64 seq = nextSequence(series);
-    writeCounter(series, nullptr, seq + 1);
-    t.commit();
+    const qint64 seq = atomically([&] {
+        // Writing the row first takes its lock on every engine, so a second
+        // workstation's numbering waits here until this transaction ends.
+        Sql(QStringLiteral("update djno set %1 = %1").arg(series.numberColumn)).exec();
+        const qint64 taken = nextSequence(series);
+        writeCounter(series, nullptr, taken + 1);
+        return taken;
+    });
     return format(series, Clock::today(), seq);
 }
 
 void advance(const Series &series)
 {
-    Transaction t;
-    const Counter counter = readCounter(series);
-    const qint64 next = counter.next ? *counter.next : nextSequence(series);
-    writeCounter(series, nullptr, next + 1);
-    t.commit();
+    atomically([&] {
+        const Counter counter = readCounter(series);
+        const qint64 next = counter.next ? *counter.next : nextSequence(series);
+        writeCounter(series, nullptr, next + 1);
+    });
 }
 
 } // namespace mz::numbering

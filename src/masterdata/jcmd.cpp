@@ -291,8 +291,11 @@ void TJcMdForm::search()
 void TJcMdForm::showRow(int row)
 {
     m_filling = true;
-    for (const DetailBox &b : m_screen.boxes)
-        m_boxes.value(b.column)->setText(row >= 0 ? boxText(m_list->value(row, b.column)) : QString());
+    for (const DetailBox &b : m_screen.boxes) {
+        const QString text = row >= 0 ? boxText(m_list->value(row, b.column)) : QString();
+        m_boxes.value(b.column)->setText(text);
+        m_shown.insert(b.column, text);
+    }
     m_filling = false;
 }
 
@@ -445,6 +448,8 @@ TJcMdForm::Posted TJcMdForm::post(qint64 *written)
     records::Values values;
     for (const DetailBox &b : m_screen.boxes) {
         QLineEdit *edit = m_boxes.value(b.column);
+        if (m_mode == Mode::Editing && edit->text() == m_shown.value(b.column))
+            continue;
         if (numberbox::isNumberBox(edit)) {
             std::optional<double> number;
             if (!numberbox::read(edit, &number, this))
@@ -468,6 +473,14 @@ TJcMdForm::Posted TJcMdForm::post(qint64 *written)
             records::update(m_screen.table, m_editId, values);
             *written = m_editId;
         }
+    } catch (const records::ValueRefused &e) {
+        showDetail();
+        msg::error(e.message(), this);
+        if (QLineEdit *edit = m_boxes.value(e.column())) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+        return Posted::Refused;
     } catch (const Error &e) {
         msg::error(e.message(), this);
         return Posted::Refused;
@@ -640,7 +653,7 @@ void TJcMdForm::importList()
     if (!path.isEmpty()) {
         try {
             const sheets::ImportResult result = sheets::importFile(importKind(), path);
-            msg::info(sheets::importDoneMessage(result), this, sheets::kImportDoneCaption);
+            msg::info(sheets::importDoneMessage(importKind(), result), this, sheets::kImportDoneCaption);
         } catch (const sheets::ImportError &e) {
             msg::error(e.message(), this, sheets::kImportFailedCaption);
         } catch (const Error &e) {

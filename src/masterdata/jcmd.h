@@ -150,6 +150,10 @@ private:
     Mode m_mode = Mode::Browse;
     qint64 m_editId = 0; // the row being edited (0 while adding)
     bool m_opened = false;
+    // What each box showed of the row, so that saving an edited row writes
+    // only what was typed: a column left alone keeps whatever another
+    // workstation wrote meanwhile (a posting's stock, a gift's points).
+    QHash<QString, QString> m_shown;
     bool m_filling = false; // boxes being filled by the program, not typed
     bool m_moving = false;
 };

@@ -40,30 +40,33 @@ void exchange(qint64 rowId, qint64 points)
 {
     if (points < 1)
         throw Error(QStringLiteral("兑换礼品所需要的积分必须是大于0的整数!"));
-    Transaction t;
-    if (pointsLeft(rowId) < points)
-        throw Error(QStringLiteral("该会员剩余积分不够兑换礼品!"));
-    Sql q(QStringLiteral("update member set 已用积分 = coalesce(已用积分, 0) + :jf where id = :id"));
-    q.bind(QStringLiteral("jf"), points).bind(QStringLiteral("id"), rowId).exec();
-    t.commit();
+    // The points are read where they are spent: another workstation's
+    // exchange on the same card either came before (and is counted) or
+    // waits for this one.
+    atomically([&] {
+        if (pointsLeft(rowId) < points)
+            throw Error(QStringLiteral("该会员剩余积分不够兑换礼品!"));
+        Sql q(QStringLiteral("update member set 已用积分 = coalesce(已用积分, 0) + :jf where id = :id"));
+        q.bind(QStringLiteral("jf"), points).bind(QStringLiteral("id"), rowId).exec();
+    });
 }
 
 void changeRate(int rate)
 {
     if (rate < 1)
         throw Error(QStringLiteral("换算比例必须是大于0的整数!"));
-    Transaction t;
-    Sql(QStringLiteral("UPDATE member SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), rate).exec();
-    Sql(QStringLiteral("UPDATE mbcount SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), rate).exec();
-    t.commit();
+    atomically([&] {
+        Sql(QStringLiteral("UPDATE member SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), rate).exec();
+        Sql(QStringLiteral("UPDATE mbcount SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), rate).exec();
+    });
 }
 
 void applyRate()
 {
-    Transaction t;
-    const QVariant shopRate = Sql(QStringLiteral("select 换算金额 from mbcount")).scalar();
-    Sql(QStringLiteral("UPDATE member SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), shopRate).exec();
-    t.commit();
+    atomically([&] {
+        const QVariant shopRate = Sql(QStringLiteral("select 换算金额 from mbcount")).scalar();
+        Sql(QStringLiteral("UPDATE member SET 换算金额 = :hsje")).bind(QStringLiteral("hsje"), shopRate).exec();
+    });
 }
 
 int rate() { return Sql(QStringLiteral("select 换算金额 from mbcount")).scalar().toInt(); }

@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "data/format.h"
+#include "data/materialcodes.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/stocklog.h"
@@ -121,65 +122,134 @@ QString codeWritten(const Values &values, const QString &otherwise)
 
 const stocklog::Source kMaterialScreen = {QStringLiteral("材料资料")};
 
+bool isMaterials(const QString &table) { return knownTable(table).name == QLatin1String("goods"); }
+
+// A material's code as codes compare: without the blanks around it.
+Values withTrimmedCode(const QString &table, Values values)
+{
+    if (!isMaterials(table))
+        return values;
+    for (auto &[column, value] : values) {
+        if (column == QStringLiteral("编号") && !value.isNull())
+            value = value.toString().trimmed();
+    }
+    return values;
+}
+
+// Inside the unit of work that writes it: a code another material has
+// (as the unique index would find it) is refused, naming that material.
+// A row keeping the code it had is not refused, so that a database whose
+// codes still repeat lets the shop change everything else meanwhile.
+void checkCode(const QString &table, const Values &values, qint64 rowId)
+{
+    if (!isMaterials(table))
+        return;
+    for (const auto &[column, value] : values) {
+        if (column != QStringLiteral("编号"))
+            continue;
+        const QString code = value.toString();
+        if (rowId != 0) {
+            Sql was(QStringLiteral("select count(*) from goods where id = :id and 编号 = :bh"));
+            if (was.bind(QStringLiteral("id"), rowId).bind(QStringLiteral("bh"), code).scalar().toInt() > 0)
+                return;
+        }
+        if (const std::optional<QString> other = materialcodes::holder(code, rowId))
+            throw ValueRefused(column, codeInUse(code, *other));
+    }
+}
+
+// The unique index refused the code: another workstation stored it after
+// this unit of work looked. Told as the check tells it.
+[[noreturn]] void codeCollided(const QString &table, const Values &values, qint64 rowId, const DbError &e)
+{
+    if (e.fault() == DbFault::Duplicate && isMaterials(table)) {
+        const QString code = codeWritten(values, {});
+        if (const std::optional<QString> other = materialcodes::holder(code, rowId))
+            throw ValueRefused(QStringLiteral("编号"), codeInUse(code, *other));
+    }
+    throw e;
+}
+
 } // namespace
 
-qint64 insert(const QString &table, const Values &values)
+QString codeInUse(const QString &code, const QString &material)
 {
+    return QStringLiteral("编号(条码)“%1”已经是材料“%2”的编号，请换一个编号!").arg(code, material);
+}
+
+qint64 insert(const QString &table, const Values &typed)
+{
+    const Values values = withTrimmedCode(table, typed);
     const std::optional<double> stock = stockWritten(table, values);
-    Transaction t;
     QStringList columns;
     QStringList placeholders;
     for (qsizetype i = 0; i < values.size(); ++i) {
         columns << findColumn(table, values[i].first)->name;
         placeholders << QStringLiteral(":v%1").arg(i);
     }
-    Sql q(QStringLiteral("insert into %1 (%2)").arg(knownTable(table).name, columns.join(QStringLiteral(", "))));
-    q.add(QStringLiteral("values (%1)").arg(placeholders.join(QStringLiteral(", "))));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bind(QStringLiteral("v%1").arg(i), values[i].second);
-    q.exec();
-    const qint64 id = q.lastInsertId().toLongLong();
-    if (stock)
-        stocklog::recordSet(codeWritten(values, {}), 0, *stock, kMaterialScreen);
-    t.commit();
-    return id;
+    try {
+        return atomically([&] {
+            checkCode(table, values, 0);
+            Sql q(QStringLiteral("insert into %1 (%2)").arg(knownTable(table).name, columns.join(QStringLiteral(", "))));
+            q.add(QStringLiteral("values (%1)").arg(placeholders.join(QStringLiteral(", "))));
+            for (qsizetype i = 0; i < values.size(); ++i)
+                q.bind(QStringLiteral("v%1").arg(i), values[i].second);
+            q.exec();
+            const qint64 id = q.lastInsertId().toLongLong();
+            if (stock)
+                stocklog::recordSet(codeWritten(values, {}), 0, *stock, kMaterialScreen);
+            return id;
+        });
+    } catch (const DbError &e) {
+        codeCollided(table, values, 0, e);
+    }
 }
 
-void update(const QString &table, qint64 rowId, const Values &values)
+void update(const QString &table, qint64 rowId, const Values &typed)
 {
-    if (values.isEmpty())
+    if (typed.isEmpty())
         return;
+    const Values values = withTrimmedCode(table, typed);
     // A stock figure typed on the material screen is a change of stock, and
-    // the stock log says so.
+    // the stock log says so: from the figure this unit of work reads, so a
+    // posting of another workstation in between is neither lost nor
+    // counted twice.
     const std::optional<double> stock = stockWritten(table, values);
-    Transaction t;
-    double before = 0;
-    QString code;
-    if (stock) {
-        Sql was(QStringLiteral("select 仓库数量, 编号 from goods where id = :id"));
-        was.bind(QStringLiteral("id"), rowId).exec();
-        if (was.next()) {
-            before = was.value(0).toDouble();
-            code = was.value(1).toString();
-        }
-    }
     QStringList sets;
     for (qsizetype i = 0; i < values.size(); ++i)
         sets << QStringLiteral("%1 = :v%2").arg(findColumn(table, values[i].first)->name).arg(i);
-    Sql q(QStringLiteral("update %1 set %2").arg(knownTable(table).name, sets.join(QStringLiteral(", "))));
-    q.add(QStringLiteral("where id = :id"));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bind(QStringLiteral("v%1").arg(i), values[i].second);
-    q.bind(QStringLiteral("id"), rowId).exec();
-    if (stock)
-        stocklog::recordSet(codeWritten(values, code), before, *stock, kMaterialScreen);
-    t.commit();
+    try {
+        atomically([&] {
+            checkCode(table, values, rowId);
+            double before = 0;
+            QString code;
+            if (stock) {
+                Sql was(QStringLiteral("select 仓库数量, 编号 from goods where id = :id"));
+                was.bind(QStringLiteral("id"), rowId).exec();
+                if (was.next()) {
+                    before = was.value(0).toDouble();
+                    code = was.value(1).toString();
+                }
+            }
+            Sql q(QStringLiteral("update %1 set %2").arg(knownTable(table).name, sets.join(QStringLiteral(", "))));
+            q.add(QStringLiteral("where id = :id"));
+            for (qsizetype i = 0; i < values.size(); ++i)
+                q.bind(QStringLiteral("v%1").arg(i), values[i].second);
+            q.bind(QStringLiteral("id"), rowId).exec();
+            if (stock)
+                stocklog::recordSet(codeWritten(values, code), before, *stock, kMaterialScreen);
+        });
+    } catch (const DbError &e) {
+        codeCollided(table, values, rowId, e);
+    }
 }
 
 void remove(const QString &table, qint64 rowId)
 {
-    Sql q(QStringLiteral("delete from %1 where id = :id").arg(knownTable(table).name));
-    q.bind(QStringLiteral("id"), rowId).exec();
+    atomically([&] {
+        Sql q(QStringLiteral("delete from %1 where id = :id").arg(knownTable(table).name));
+        q.bind(QStringLiteral("id"), rowId).exec();
+    });
 }
 
 } // namespace mz::records

@@ -4,6 +4,7 @@
 #include "kit/screens.h"
 #include "data/error.h"
 #include "data/format.h"
+#include "data/materialcodes.h"
 #include "data/sql.h"
 #include "kit/grid.h"
 #include "kit/messages.h"
@@ -31,6 +32,21 @@ JcMdNames materialNames()
 
 const QString kStock = QStringLiteral("仓库数量");
 const QString kValue = QStringLiteral("库存金额");
+
+QString repeatedCodesText(const QList<materialcodes::Repeated> &repeated)
+{
+    constexpr qsizetype kListed = 20;
+    QString text = QStringLiteral("下列编号(条码)各有几种材料在用，库存变动会同时改动编号相同的每一种材料：");
+    for (qsizetype i = 0; i < std::min(kListed, repeated.size()); ++i) {
+        text += QStringLiteral("\n编号“%1”：%2")
+                    .arg(repeated[i].code, repeated[i].names.join(QStringLiteral("、")));
+    }
+    if (repeated.size() > kListed)
+        text += QStringLiteral("\n……共 %1 个编号重复。").arg(repeated.size());
+    text += QStringLiteral("\n请修改(F3)这些材料的编号，使每种材料的编号各不相同。"
+                           "全部改好后，下次启动程序时起，编号就不能再重复了。");
+    return text;
+}
 
 } // namespace
 
@@ -105,6 +121,26 @@ void TSpzlForm::listChanged()
         return;
     m_shownSums = sums;
     applyGridColumns();
+}
+
+void TSpzlForm::showEvent(QShowEvent *event)
+{
+    TJcMdForm::showEvent(event);
+    // After the screen is up, so the list is there behind the message.
+    QMetaObject::invokeMethod(this, &TSpzlForm::noticeRepeatedCodes, Qt::QueuedConnection);
+}
+
+void TSpzlForm::noticeRepeatedCodes()
+{
+    QList<materialcodes::Repeated> repeated;
+    try {
+        repeated = materialcodes::repeated();
+    } catch (const Error &e) {
+        msg::error(e.message(), this);
+        return;
+    }
+    if (!repeated.isEmpty())
+        msg::warning(repeatedCodesText(repeated), this, msg::kPromptCaption);
 }
 
 void TSpzlForm::first()

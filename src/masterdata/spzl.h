@@ -32,9 +32,13 @@ protected:
     QStringList sumFields() const override;
     int decimalsOf(const QString &field) const override;
     QString footerText(const QString &field) const override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void openScreen(const QString &name);
+    // Codes two materials share make every stock change of one change
+    // the other too: listed on opening until the shop has changed them.
+    void noticeRepeatedCodes();
 
     QStringList m_shownSums;
 };

@@ -221,11 +221,22 @@ std::optional<ImportError> ImportError::fromDatabase(const DbError &error)
     return std::nullopt;
 }
 
-QString importDoneMessage(const ImportResult &result)
+QString importDoneMessage(ImportKind kind, const ImportResult &result)
 {
-    return QStringLiteral("导入操作成功！\n新增 %1 条，编号已有而跳过 %2 条。")
-        .arg(result.added)
-        .arg(result.skipped);
+    QString text = QStringLiteral("导入操作成功！\n新增 %1 条，编号已有而跳过 %2 条。")
+                       .arg(result.added)
+                       .arg(result.skipped);
+    const QString holder = kind == ImportKind::Materials   ? QStringLiteral("材料")
+                           : kind == ImportKind::Customers ? QStringLiteral("客户")
+                                                           : QStringLiteral("供应商");
+    constexpr qsizetype kNamed = 10;
+    for (qsizetype i = 0; i < std::min(kNamed, result.skippedRows.size()); ++i) {
+        const SkippedRow &r = result.skippedRows[i];
+        text += QStringLiteral("\n第%1行：编号“%2”已经是%3“%4”的编号。").arg(r.row).arg(r.code, holder, r.holder);
+    }
+    if (result.skippedRows.size() > kNamed)
+        text += QStringLiteral("\n……");
+    return text;
 }
 
 QString importTable(ImportKind kind)
@@ -294,40 +305,46 @@ ImportResult importFile(ImportKind kind, const QString &path)
     const QString insertLine = QStringLiteral("insert into %1 (%2)").arg(table, names.join(QStringLiteral(", ")));
     const QString valuesLine = QStringLiteral("values (%1)").arg(placeholders.join(QStringLiteral(", ")));
 
-    ImportResult result;
     int row = 0;
     try {
-        Transaction transaction;
-        for (const SheetRow &sheetRow : sheet.rows) {
-            if (sheetRow.number <= header.row)
-                continue;
-            row = sheetRow.number;
-            QVariantList values;
-            bool empty = true;
-            for (const Target &column : columns) {
-                const QVariant cell = sheetRow.cell(header.columns.value(column.name));
-                values << convert(column, cell, row);
-                if (!cell.isNull() && !cell.toString().trimmed().isEmpty())
-                    empty = false;
-            }
-            // Rows left over from formatting or deleting in the workbook.
-            if (empty)
-                continue;
+        // The look for the code and the insert in one unit of work: a
+        // second import of the same code at another workstation finds it
+        // there (or runs again after this one, and then finds it).
+        return atomically([&] {
+            ImportResult result;
+            for (const SheetRow &sheetRow : sheet.rows) {
+                if (sheetRow.number <= header.row)
+                    continue;
+                row = sheetRow.number;
+                QVariantList values;
+                bool empty = true;
+                for (const Target &column : columns) {
+                    const QVariant cell = sheetRow.cell(header.columns.value(column.name));
+                    values << convert(column, cell, row);
+                    if (!cell.isNull() && !cell.toString().trimmed().isEmpty())
+                        empty = false;
+                }
+                // Rows left over from formatting or deleting in the workbook.
+                if (empty)
+                    continue;
 
-            Sql exists(QStringLiteral("select count(*) from ") + table);
-            exists.add(QStringLiteral("where 编号 = :bh")).bind("bh", values.first());
-            if (exists.scalar().toInt() > 0) {
-                ++result.skipped;
-                continue;
+                Sql exists(QStringLiteral("select 名称 from ") + table);
+                exists.add(QStringLiteral("where 编号 = :bh order by id")).bind("bh", values.first());
+                exists.exec();
+                if (exists.next()) {
+                    ++result.skipped;
+                    result.skippedRows.append({row, values.first().toString(), exists.value(0).toString()});
+                    continue;
+                }
+                Sql insert(insertLine);
+                insert.add(valuesLine);
+                for (qsizetype i = 0; i < values.size(); ++i)
+                    insert.bind(QStringLiteral("c%1").arg(i), values[i]);
+                insert.exec();
+                ++result.added;
             }
-            Sql insert(insertLine);
-            insert.add(valuesLine);
-            for (qsizetype i = 0; i < values.size(); ++i)
-                insert.bind(QStringLiteral("c%1").arg(i), values[i]);
-            insert.exec();
-            ++result.added;
-        }
-        transaction.commit();
+            return result;
+        });
     } catch (const ImportError &) {
         throw;
     } catch (const DbError &e) {
@@ -339,7 +356,6 @@ ImportResult importFile(ImportKind kind, const QString &path)
     } catch (const Error &e) {
         throw ImportError(e.message(), row);
     }
-    return result;
 }
 
 CellRows materialTemplateCells()

@@ -13,10 +13,19 @@ namespace mz::sheets {
 
 enum class ImportKind { Customers, Suppliers, Materials };
 
+// A sheet row not imported because its code is already in the table,
+// with the name of the row that has the code.
+struct SkippedRow {
+    int row = 0; // sheet row
+    QString code;
+    QString holder;
+};
+
 // What an import did, for the screen's success message.
 struct ImportResult {
     int added = 0;   // rows appended
     int skipped = 0; // rows whose code was already there
+    QList<SkippedRow> skippedRows;
 };
 
 // The message of a failed import: the shop's wording, then one line that
@@ -47,8 +56,9 @@ inline const QString kImportFailed =
 inline const QString kImportFailedCaption = QStringLiteral("错误提示");
 inline const QString kImportDoneCaption = QStringLiteral("操作提示");
 
-// "导入操作成功！" with the counts.
-QString importDoneMessage(const ImportResult &result);
+// "导入操作成功！" with the counts, and for the first rows skipped the
+// material (customer, supplier) that has the code.
+QString importDoneMessage(ImportKind kind, const ImportResult &result);
 
 // The target table and the columns read from the sheet, in the order the
 // import workbook lists them; each must be in the sheet.
@@ -66,8 +76,9 @@ QList<ExportColumn> withImportColumns(ImportKind kind, QList<ExportColumn> colum
 // Reads the sheet named after the file (its name without folder and
 // extension); its first row holds the column names. Every row whose code
 // is not yet in the table is appended, the others are skipped; all in one
-// transaction, so a file that fails anywhere adds nothing. Throws
-// ImportError.
+// unit of work, so a file that fails anywhere adds nothing, and a code
+// another workstation stores meanwhile is skipped, never stored twice.
+// Throws ImportError.
 ImportResult importFile(ImportKind kind, const QString &path);
 
 // The material import workbook: the column names in row 1 and one

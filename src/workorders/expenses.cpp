@@ -41,41 +41,47 @@ QList<Line> workingLines()
 
 qint64 addLine()
 {
-    Sql q(QStringLiteral("insert into zcdj (owner) values (:ws)"));
-    q.bind(QStringLiteral("ws"), workstation::id()).exec();
-    return q.lastInsertId().toLongLong();
+    return atomically([&] {
+        Sql q(QStringLiteral("insert into zcdj (owner) values (:ws)"));
+        q.bind(QStringLiteral("ws"), workstation::id()).exec();
+        return q.lastInsertId().toLongLong();
+    });
 }
 
 void setValue(qint64 id, const QString &column, const QVariant &value)
 {
     if (!columns().contains(column))
         throw Error(QStringLiteral("没有这一列: %1").arg(column));
-    Sql(QStringLiteral("update zcdj set %1 = :v where id = :id and owner = :ws").arg(column))
-        .bind(QStringLiteral("v"), value)
-        .bind(QStringLiteral("id"), id)
-        .bind(QStringLiteral("ws"), workstation::id())
-        .exec();
+    atomically([&] {
+        Sql(QStringLiteral("update zcdj set %1 = :v where id = :id and owner = :ws").arg(column))
+            .bind(QStringLiteral("v"), value)
+            .bind(QStringLiteral("id"), id)
+            .bind(QStringLiteral("ws"), workstation::id())
+            .exec();
+    });
 }
 
 void removeLine(qint64 id)
 {
-    Sql(QStringLiteral("delete from zcdj where id = :id and owner = :ws"))
-        .bind(QStringLiteral("id"), id)
-        .bind(QStringLiteral("ws"), workstation::id())
-        .exec();
+    atomically([&] {
+        Sql(QStringLiteral("delete from zcdj where id = :id and owner = :ws"))
+            .bind(QStringLiteral("id"), id)
+            .bind(QStringLiteral("ws"), workstation::id())
+            .exec();
+    });
 }
 
 int post()
 {
     const QString names = columns().join(QStringLiteral(", "));
-    Transaction t;
-    Sql copy(QStringLiteral("insert into zcdjM (%1) select %1 from zcdj").arg(names));
-    copy.add(QStringLiteral("where owner = :ws order by id")).bind(QStringLiteral("ws"), workstation::id());
-    copy.exec();
-    const int posted = copy.rowsAffected();
-    Sql(QStringLiteral("delete from zcdj where owner = :ws")).bind(QStringLiteral("ws"), workstation::id()).exec();
-    t.commit();
-    return posted;
+    return atomically([&] {
+        Sql copy(QStringLiteral("insert into zcdjM (%1) select %1 from zcdj").arg(names));
+        copy.add(QStringLiteral("where owner = :ws order by id")).bind(QStringLiteral("ws"), workstation::id());
+        copy.exec();
+        const int posted = copy.rowsAffected();
+        Sql(QStringLiteral("delete from zcdj where owner = :ws")).bind(QStringLiteral("ws"), workstation::id()).exec();
+        return posted;
+    });
 }
 
 QVariant fromText(const QString &column, const QString &text)

@@ -282,10 +282,8 @@ void TskForm::saveAndPrint()
         return;
     std::optional<double> received;
     numberbox::read(box(QStringLiteral("skje")), &received, this);
-    double owed = 0;
-    fmt::parseNumber(box(QStringLiteral("qkje"))->text(), &owed);
     try {
-        const auto result = workorder::saveReceipt(m_loaded, m_version, received, owed, m_invoiced->currentText());
+        const auto result = workorder::saveReceipt(m_loaded, m_version, received, m_invoiced->currentText());
         if (result == workorder::ReceiptResult::Changed) {
             msg::warning(QStringLiteral("这张业务制作单刚被另一台电脑改过，已重新读入，请核对后再收款。"), this);
             load();

@@ -99,16 +99,15 @@ const QStringList &orderColumns()
 
 qint64 startOrder(const QDate &day)
 {
-    Transaction t;
-    Sql(QStringLiteral("delete from ywd where owner = :ws")).bind(QStringLiteral("ws"), workstation::id()).exec();
-    Sql insert(QStringLiteral("insert into ywd (owner, 日期, 中文日期) values (:ws, :d, :cd)"));
-    insert.bind(QStringLiteral("ws"), workstation::id())
-        .bind(QStringLiteral("d"), fmt::dateText(day))
-        .bind(QStringLiteral("cd"), chineseDate(day))
-        .exec();
-    const qint64 id = insert.lastInsertId().toLongLong();
-    t.commit();
-    return id;
+    return atomically([&] {
+        Sql(QStringLiteral("delete from ywd where owner = :ws")).bind(QStringLiteral("ws"), workstation::id()).exec();
+        Sql insert(QStringLiteral("insert into ywd (owner, 日期, 中文日期) values (:ws, :d, :cd)"));
+        insert.bind(QStringLiteral("ws"), workstation::id())
+            .bind(QStringLiteral("d"), fmt::dateText(day))
+            .bind(QStringLiteral("cd"), chineseDate(day))
+            .exec();
+        return insert.lastInsertId().toLongLong();
+    });
 }
 
 void saveOrder(qint64 id, const Values &values)
@@ -122,11 +121,13 @@ void saveOrder(qint64 id, const Values &values)
             throw Error(QStringLiteral("没有这一列: %1").arg(v.first));
         sets << QStringLiteral("%1 = :v%2").arg(v.first).arg(sets.size());
     }
-    Sql q(QStringLiteral("update ywd set ") + sets.join(QStringLiteral(", ")));
-    q.add(QStringLiteral("where id = :id and owner = :ws"));
-    for (int i = 0; i < values.size(); ++i)
-        q.bind(QStringLiteral("v%1").arg(i), values[i].second);
-    q.bind(QStringLiteral("id"), id).bind(QStringLiteral("ws"), workstation::id()).exec();
+    atomically([&] {
+        Sql q(QStringLiteral("update ywd set ") + sets.join(QStringLiteral(", ")));
+        q.add(QStringLiteral("where id = :id and owner = :ws"));
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(QStringLiteral("v%1").arg(i), values[i].second);
+        q.bind(QStringLiteral("id"), id).bind(QStringLiteral("ws"), workstation::id()).exec();
+    });
 }
 
 QString confirm(qint64 id)
@@ -182,15 +183,18 @@ QStringList owingNumbers()
 }
 
 ReceiptResult saveReceipt(const QString &number, qint64 version, std::optional<double> received,
-                          double owed, const QString &invoiced)
+                          const QString &invoiced)
 {
     const QVariant receivedValue = received ? QVariant(*received) : QVariant(QMetaType(QMetaType::Double));
     return atomically([&] {
-        Sql before(QStringLiteral("select 收款金额 from ywdM where 业务单号 = :dh and 版本 = :v"));
+        Sql before(QStringLiteral("select 收款金额, 制作金额, 定金 from ywdM where 业务单号 = :dh and 版本 = :v"));
         before.bind(QStringLiteral("dh"), number).bind(QStringLiteral("v"), version).exec();
         if (!before.next())
             return ReceiptResult::Changed;
         const QVariant previous = before.value(0);
+        const QVariant deposit = before.value(2);
+        const double owed = workorder::owed(before.value(1).toDouble(), received,
+                                            deposit.isNull() ? std::nullopt : std::optional(deposit.toDouble()));
         Sql update(QStringLiteral("update ywdM set 收款金额 = :sk, 欠款 = :qk, 是否开发票 = :fp, 版本 = 版本 + 1"));
         update.add(QStringLiteral("where 业务单号 = :dh and 版本 = :v"))
             .bind(QStringLiteral("sk"), receivedValue)

@@ -87,11 +87,13 @@ QStringList owingNumbers();
 
 enum class ReceiptResult { Saved, Changed };
 // Saves a receipt on the order loaded at `version`: 收款金额, 欠款 and
-// 是否开发票, and one row of the receipt history, in one transaction.
+// 是否开发票, and one row of the receipt history, in one unit of work. The
+// amount owed is computed there from the order's row as it reads it
+// (制作金额 less the amount received and 定金), never taken from a screen.
 // Changed, writing nothing, when the order was changed (or removed) since
 // it was loaded.
 ReceiptResult saveReceipt(const QString &number, qint64 version, std::optional<double> received,
-                          double owed, const QString &invoiced);
+                          const QString &invoiced);
 
 struct Receipt {
     QString date, time, operatorId, invoiced;

@@ -137,12 +137,11 @@ QString workOrder(const QString &customer, double amount, double deposit, const 
     return workorder::confirm(id);
 }
 
-void receipt(const QString &number, double received, double amount, double deposit)
+void receipt(const QString &number, double received)
 {
     const auto order = workorder::findOrder(number);
     QVERIFY(order);
-    QCOMPARE(workorder::saveReceipt(number, order->version, received,
-                                    workorder::owed(amount, received, deposit), QString()),
+    QCOMPARE(workorder::saveReceipt(number, order->version, received, QString()),
              workorder::ReceiptResult::Saved);
 }
 
@@ -193,8 +192,8 @@ void buildShop(const QString &file, const QByteArray &image)
     const QString first = workOrder(QStringLiteral("深圳市墨舟广告有限公司"), 1280.5, 300, image);
     const QString second = workOrder(QStringLiteral("李记茶餐厅"), 666.6, 0, {});
     workOrder(QStringLiteral("Mary's Café"), 99.9, 50, {});
-    receipt(first, 500, 1280.5, 300);
-    receipt(second, 666.6, 666.6, 0);
+    receipt(first, 500);
+    receipt(second, 666.6);
 
     postDocument(Kind::Purchase, {{"A", 10}, {"B", 4.5}, {"C", 2}}, 2.35, {});
     postDocument(Kind::PurchaseReturn, {{"B", 1}}, 3.1, {});

@@ -186,9 +186,11 @@ void TestSql::codesCompareWithoutCase()
     QCOMPARE(q.bind("bh", "Ab-001").scalar().toString(), QStringLiteral("小写"));
     Sql like(QStringLiteral("select count(*) from goods where 编号 like :bh"));
     QCOMPARE(like.bind("bh", "%B-0%").scalar().toInt(), 1);
-    // Comparisons on the code use its index, not a scan of every material.
+    // Comparisons on the code use its index (or the unique one), not a
+    // scan of every material.
     const QString plan = test::queryPlan(QStringLiteral("select * from goods where 编号 = 'x'"));
-    QVERIFY2(plan.contains(QStringLiteral("ix_goods_编号")), qPrintable(plan));
+    QVERIFY2(plan.contains(QStringLiteral("ix_goods_编号")) || plan.contains(QStringLiteral("ux_goods_编号")),
+             qPrintable(plan));
 }
 
 // The engine ends a transaction that collided with another workstation's

@@ -456,7 +456,8 @@ void TestPosting::stockUpdateUsesTheIndex()
 {
     const QString plan =
         test::queryPlan("update goods set 仓库数量 = coalesce(仓库数量, 0) + (1) where 编号 = 'A'");
-    QVERIFY2(plan.contains("ix_goods_编号"), qPrintable(plan));
+    // The code's index, or the unique one.
+    QVERIFY2(plan.contains("ix_goods_编号") || plan.contains("ux_goods_编号"), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestPosting)

@@ -1,5 +1,9 @@
+#include "app/startup.h"
 #include "kit/screens.h"
+#include "data/database.h"
+#include "data/materialcodes.h"
 #include "data/sql.h"
+#include "data/stocklog.h"
 #include "kit/grid.h"
 #include "kit/keys.h"
 #include "kit/messages.h"
@@ -69,6 +73,10 @@ private slots:
     void notANumberIsRefused_data();
     void notANumberIsRefused();
     void stockTypedHereReplacesTheFigure();
+    void untouchedBoxesKeepWhatOthersWrote();
+    void codeInUseIsRefused_data();
+    void codeInUseIsRefused();
+    void repeatedCodesAreListedUntilChanged();
     void recordButtonsMoveAndWrite();
     void printListsTheRowsFound();
     void laterScreensSayNotAvailable_data();
@@ -282,6 +290,159 @@ void TestSpzl::stockTypedHereReplacesTheFigure()
     QCOMPARE(stored("A1", "仓库数量").toDouble(), 10.0);
     QCOMPARE(grid()->footerText("仓库数量"), QStringLiteral("10"));
     QCOMPARE(grid()->footerText("库存金额"), QStringLiteral("20.00"));
+}
+
+// The row is edited on the screen while another workstation posts a
+// purchase of it: saving writes what was typed (the price), and the
+// stock figure the posting left stays, with a stock log that adds up.
+void TestSpzl::untouchedBoxesKeepWhatOthersWrote()
+{
+    material("A1", {{"名称", "铝板"}, {"仓库数量", 10.0}, {"进价", 2.0}});
+    open();
+    press(Qt::Key_F3);
+    box("进价")->setFocus();
+    box("进价")->selectAll();
+    QTest::keyClicks(box("进价"), "3");
+    stocklog::add(QStringLiteral("A1"), 5, {QStringLiteral("材料采购"), QStringLiteral("JH2026031500001")});
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(stored("A1", "进价").toDouble(), 3.0);
+    QCOMPARE(stored("A1", "仓库数量").toDouble(), 15.0);
+    QCOMPARE(Sql("select sum(变动数量) from stocklog where 编号 = 'A1'").scalar().toDouble(), 15.0);
+    QCOMPARE(box("仓库数量")->text(), QStringLiteral("15"));
+}
+
+void TestSpzl::codeInUseIsRefused_data()
+{
+    QTest::addColumn<QString>("edited"); // the material edited with F3; empty: a new one with F2
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("new, the same code") << "" << "A1";
+    QTest::newRow("new, other letter case") << "" << "a1";
+    QTest::newRow("new, blanks around") << "" << " A1 ";
+    QTest::newRow("edited to another's code") << "B1" << "a1";
+}
+
+// A code another material has is refused where it is saved, naming that
+// material; the row stays in edit mode with the cursor in the code, and
+// a code of its own saves.
+void TestSpzl::codeInUseIsRefused()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, typed);
+    material("A1", {{"名称", "铝板"}});
+    material("B1", {{"名称", "灯管"}});
+    // Materials without a code are no code in use.
+    material("", {{"名称", "无编号一"}});
+    open();
+    if (edited.isEmpty()) {
+        press(Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), box("编号"));
+        QTest::keyClicks(box("编号"), typed);
+        box("名称")->setText(QStringLiteral("新材料"));
+    } else {
+        grid()->setCurrentIndex(grid()->model()->index(listedCodes().indexOf(edited), 0));
+        press(Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), box("编号"));
+        box("编号")->selectAll();
+        QTest::keyClicks(box("编号"), typed);
+    }
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().kind, MessageKind::Error);
+    QCOMPARE(m_messages->lastText(), records::codeInUse(typed.trimmed(), QStringLiteral("铝板")));
+    QVERIFY(m_screen->mode() != TJcMdForm::Mode::Browse);
+    QCOMPARE(QApplication::focusWidget(), box("编号"));
+    QCOMPARE(Sql("select count(*) from goods where 编号 = 'A1'").scalar().toInt(), 1);
+    QCOMPARE(Sql("select count(*) from goods where 编号 = 'B1'").scalar().toInt(), 1);
+    QCOMPARE(Sql("select count(*) from goods").scalar().toInt(), 3);
+
+    box("编号")->selectAll();
+    QTest::keyClicks(box("编号"), " C1");
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(Sql("select count(*) from goods where 编号 = 'C1'").scalar().toInt(), 1); // stored trimmed
+    QCOMPARE(Sql("select count(*) from goods").scalar().toInt(), edited.isEmpty() ? 4 : 3);
+
+    // A second material without a code saves too.
+    press(Qt::Key_F2);
+    box("名称")->setText(QStringLiteral("无编号二"));
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(Sql("select count(*) from goods where coalesce(编号, '') = ''").scalar().toInt(), 2);
+}
+
+// A database kept before codes were unique may hold a code twice: it
+// opens, the screen names the repeated codes each time it opens, the
+// materials can be changed meanwhile, and the start after the last one
+// was mended makes the codes unique.
+void TestSpzl::repeatedCodesAreListedUntilChanged()
+{
+    Db::run(QStringLiteral("drop index ux_goods_编号"));
+    for (const auto &[code, name] : {std::pair{"A1", "铝板"}, std::pair{"a1", "铝板(旧)"}, std::pair{"B1", "灯管"},
+                                     std::pair{"B1", "灯管(二)"}, std::pair{"C1", "亚克力"}}) {
+        Sql(QStringLiteral("insert into goods (编号, 名称, 进价) values (:bh, :mc, 2)"))
+            .bind("bh", QString::fromUtf8(code))
+            .bind("mc", QString::fromUtf8(name))
+            .exec();
+    }
+    Db::close();
+    QVERIFY(openProgramDatabase(m_db->path()));
+    QVERIFY(!materialcodes::indexed());
+
+    open();
+    QTRY_COMPARE(m_messages->messages().size(), 1);
+    const Message notice = m_messages->messages().first();
+    QCOMPARE(notice.kind, MessageKind::Warning);
+    QCOMPARE(notice.caption, msg::kPromptCaption);
+    QVERIFY2(notice.text.contains(QStringLiteral("编号“A1”：铝板、铝板(旧)")), qPrintable(notice.text));
+    QVERIFY2(notice.text.contains(QStringLiteral("编号“B1”：灯管、灯管(二)")), qPrintable(notice.text));
+    QVERIFY(!notice.text.contains(QStringLiteral("C1")));
+    m_messages->clear();
+
+    auto editNamed = [this](const QString &name) {
+        const qint64 id = Sql(QStringLiteral("select id from goods where 名称 = :mc")).bind("mc", name).scalar().toLongLong();
+        QVERIFY(m_screen->list()->rowOf(id) >= 0);
+        grid()->setCurrentIndex(grid()->model()->index(m_screen->list()->rowOf(id), 0));
+        press(Qt::Key_F3);
+    };
+    // Another column of a material whose code repeats saves as it is.
+    editNamed(QStringLiteral("铝板"));
+    QCOMPARE(box("编号")->text(), QStringLiteral("A1"));
+    box("进价")->setFocus();
+    box("进价")->selectAll();
+    QTest::keyClicks(box("进价"), "3");
+    press(Qt::Key_F5);
+    QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    QCOMPARE(Sql("select 进价 from goods where 名称 = '铝板'").scalar().toDouble(), 3.0);
+
+    // Mended one by one; until the last, each start leaves the index waiting.
+    auto recode = [this, editNamed](const QString &name, const QString &code) {
+        editNamed(name);
+        box("编号")->selectAll();
+        QTest::keyClicks(box("编号"), code);
+        press(Qt::Key_F5);
+        QCOMPARE(m_messages->lastText(), QStringLiteral("资料已保存！"));
+    };
+    recode(QStringLiteral("铝板(旧)"), QStringLiteral("A2"));
+    QVERIFY(!materialcodes::makeUnique());
+    recode(QStringLiteral("灯管(二)"), QStringLiteral("B2"));
+    QVERIFY(!materialcodes::indexed());
+    m_screen.reset();
+    m_messages->clear();
+
+    Db::close();
+    QVERIFY(openProgramDatabase(m_db->path())); // the next start
+    QVERIFY(materialcodes::indexed());
+    open();
+    QTest::qWait(50);
+    QVERIFY(m_messages->messages().isEmpty());
+    // The index itself now keeps the codes single, whoever writes.
+    try {
+        Sql(QStringLiteral("insert into goods (编号, 名称) values ('b2', '第三种灯管')")).exec();
+        QFAIL("a repeated code was stored");
+    } catch (const DbError &e) {
+        QCOMPARE(e.fault(), DbFault::Duplicate);
+    }
 }
 
 void TestSpzl::recordButtonsMoveAndWrite()

@@ -258,6 +258,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void secondImportAddsNothing();
+    void codeInUseNamesItsMaterial();
     void badFileImportsNothing_data();
     void badFileImportsNothing();
     void xlsFileIsRead();
@@ -527,7 +528,32 @@ void TestSheets::secondImportAddsNothing()
     QCOMPARE(second.added, 0);
     QCOMPARE(second.skipped, 5);
     QCOMPARE(contents(ImportKind::Customers), after);
-    QCOMPARE(importDoneMessage(second).section('\n', 0, 0), QStringLiteral("导入操作成功！"));
+    QCOMPARE(importDoneMessage(ImportKind::Customers, second).section('\n', 0, 0), QStringLiteral("导入操作成功！"));
+}
+
+// A material code already in use (as codes compare: letter case and
+// blanks around do not count) is not imported, and the message names the
+// material that has it.
+void TestSheets::codeInUseNamesItsMaterial()
+{
+    insertRow("goods", {"编号", "名称"}, {"A-001", "铝板"});
+    const QStringList columns = importColumns(ImportKind::Materials);
+    auto row = [&columns](const char *code, const char *name) {
+        QVariantList r;
+        for (const QString &c : columns)
+            r << (c == QStringLiteral("编号") ? txt(code) : c == QStringLiteral("名称") ? txt(name) : QVariant());
+        return r;
+    };
+    const CellRows cells{textRow(columns), row(" a-001 ", "铝板二"), row("B-002", "灯管"), row("b-002", "灯管二")};
+    const ImportResult result = importFile(ImportKind::Materials, writeFile(m_db->folder(), "材料.xlsx", cells));
+    QCOMPARE(result.added, 1);
+    QCOMPARE(result.skipped, 2);
+    const QString message = importDoneMessage(ImportKind::Materials, result);
+    QCOMPARE(message.split('\n'), (QStringList{QStringLiteral("导入操作成功！"),
+                                              QStringLiteral("新增 1 条，编号已有而跳过 2 条。"),
+                                              QStringLiteral("第2行：编号“a-001”已经是材料“铝板”的编号。"),
+                                              QStringLiteral("第4行：编号“b-002”已经是材料“灯管”的编号。")}));
+    QCOMPARE(Sql("select count(*) from goods").scalar().toInt(), 2);
 }
 
 void TestSheets::badFileImportsNothing_data()

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/database.h"
+#include "data/materialcodes.h"
 #include "data/migrations.h"
 #include "data/server.h"
 #include "session/workstation.h"
@@ -141,6 +142,7 @@ TestDatabase::TestDatabase(const QDateTime &moment)
     }
     Db::open(m_path);
     migrate();
+    materialcodes::makeUnique();
 }
 
 QSqlDatabase TestDatabase::connectAgain(const QString &name) const

@@ -66,6 +66,7 @@ private slots:
     void yesPrintsTheReceipt();
     void noOrderWritesNothing();
     void orderChangedMeanwhileIsNotOverwritten();
+    void owedIsTheOrdersOwn();
 
 private:
     QLineEdit *box(const QString &name) { return m_screen->findChild<QLineEdit *>(name); }
@@ -163,12 +164,32 @@ void TestSk::noOrderWritesNothing()
     QCOMPARE(Sql(QStringLiteral("select count(*) from ywsk")).scalar().toInt(), 0);
 }
 
+// The amount owed that a receipt stores is computed from the order as the
+// unit of work reads it, not from the boxes, which show the amounts to one
+// decimal: 100.04 less 0.05 owes 100.0, where the boxes' 100.0 less 0.1
+// would say 99.9.
+void TestSk::owedIsTheOrdersOwn()
+{
+    const QString number = QStringLiteral("2026031500002");
+    registered(number, 100.04, 0.05, 100.04);
+    box(QStringLiteral("YWDH"))->setText(number);
+    QCOMPARE(box(QStringLiteral("zzje"))->text(), QStringLiteral("100.0"));
+    QCOMPARE(box(QStringLiteral("djje"))->text(), QStringLiteral("0.1"));
+    typeReceived(QStringLiteral("0"));
+    m_messages->answer(false);
+    click(QStringLiteral("sjdy"));
+    QCOMPARE(m_messages->lastText(), QStringLiteral("已经收款."));
+    QCOMPARE(column(number, QStringLiteral("欠款")).toDouble(), 100.0);
+    QCOMPARE(Sql(QStringLiteral("select 欠款 from ywsk where 业务单号 = :n")).bind("n", number).scalar().toDouble(),
+             100.0);
+}
+
 void TestSk::orderChangedMeanwhileIsNotOverwritten()
 {
     box(QStringLiteral("YWDH"))->setText(kOrder);
     // Another workstation takes 300 for the same order.
     const auto there = workorder::findOrder(kOrder);
-    QCOMPARE(workorder::saveReceipt(kOrder, there->version, 300.0, 100.0, QString()), workorder::ReceiptResult::Saved);
+    QCOMPARE(workorder::saveReceipt(kOrder, there->version, 300.0, QString()), workorder::ReceiptResult::Saved);
     typeReceived(QStringLiteral("100"));
     click(QStringLiteral("sjdy"));
     QCOMPARE(m_messages->messages().size(), 1);

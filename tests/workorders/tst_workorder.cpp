@@ -184,9 +184,9 @@ void TestWorkOrder::receiptSavesOnceAndKeepsHistory()
     const QString number = confirm(id);
     QCOMPARE(owingNumbers(), QStringList{number});
     auto order = findOrder(number);
-    QCOMPARE(saveReceipt(number, order->version, 150.0, owed(500, 150.0, 100.0), QString()), ReceiptResult::Saved);
+    QCOMPARE(saveReceipt(number, order->version, 150.0, QString()), ReceiptResult::Saved);
     order = findOrder(number);
-    QCOMPARE(saveReceipt(number, order->version, 400.0, owed(500, 400.0, 100.0), QStringLiteral("已开发票")),
+    QCOMPARE(saveReceipt(number, order->version, 400.0, QStringLiteral("已开发票")),
              ReceiptResult::Saved);
     order = findOrder(number);
     QCOMPARE(order->values.value(QStringLiteral("收款金额")).toDouble(), 400.0);
@@ -212,11 +212,11 @@ void TestWorkOrder::receiptOnAChangedOrderWritesNothing()
     const QString number = confirm(id);
     const auto loadedHere = findOrder(number);
     const auto loadedThere = findOrder(number);
-    QCOMPARE(saveReceipt(number, loadedThere->version, 200.0, 300.0, QString()), ReceiptResult::Saved);
-    QCOMPARE(saveReceipt(number, loadedHere->version, 100.0, 400.0, QString()), ReceiptResult::Changed);
+    QCOMPARE(saveReceipt(number, loadedThere->version, 200.0, QString()), ReceiptResult::Saved);
+    QCOMPARE(saveReceipt(number, loadedHere->version, 100.0, QString()), ReceiptResult::Changed);
     QCOMPARE(findOrder(number)->values.value(QStringLiteral("收款金额")).toDouble(), 200.0);
     QCOMPARE(receiptsOf(number).size(), 1);
-    QCOMPARE(saveReceipt(QStringLiteral("2026031599999"), 0, 1.0, 0.0, QString()), ReceiptResult::Changed);
+    QCOMPARE(saveReceipt(QStringLiteral("2026031599999"), 0, 1.0, QString()), ReceiptResult::Changed);
     QCOMPARE(count(QStringLiteral("ywdM")), 1);
 }
 
