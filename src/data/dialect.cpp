@@ -77,6 +77,11 @@ public:
     {
         return QStringLiteral("select name from pragma_table_info(:t) order by cid");
     }
+    QString everyColumn() const override
+    {
+        return QStringLiteral("select m.name, c.name from sqlite_master m join pragma_table_info(m.name) c "
+                              "where m.type = 'table' and m.name not like 'sqlite%' order by m.name, c.cid");
+    }
     QString boolLiteral(bool value) const override
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -205,6 +210,11 @@ public:
         return QStringLiteral("select column_name from information_schema.columns "
                               "where table_schema = current_schema() and table_name = lower(:t) "
                               "order by ordinal_position");
+    }
+    QString everyColumn() const override
+    {
+        return QStringLiteral("select table_name, column_name from information_schema.columns "
+                              "where table_schema = current_schema() order by table_name, ordinal_position");
     }
     QString boolLiteral(bool value) const override
     {

@@ -74,6 +74,9 @@ public:
     virtual QString tables() const = 0;
     // The columns of table :t, one name a row, in their order.
     virtual QString columns() const = 0;
+    // Every table's columns in one statement: the table's name and the
+    // column's name a row.
+    virtual QString everyColumn() const = 0;
 
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;
