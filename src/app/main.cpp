@@ -43,7 +43,15 @@ bool hasOption(int argc, char **argv, const char *name)
 // statement" after the server went away, say) go to the log instead.
 void logQtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    mz::applog::write(QStringLiteral("Qt: ") + text);
+    // A warning while the log is written goes to the terminal after all.
+    thread_local bool writing = false;
+    if (writing) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    } else {
+        writing = true;
+        mz::applog::write(QStringLiteral("Qt: ") + text);
+        writing = false;
+    }
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         std::abort();

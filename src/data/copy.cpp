@@ -451,10 +451,12 @@ public:
                 QByteArray bytes;
                 row[std::size_t(c)] = rows.value(c, &notUtf8, &bytes);
                 if (notUtf8) {
+                    bool idNotUtf8 = false;
+                    QByteArray idBytes;
+                    const QString id = rows.value(idColumn, &idNotUtf8, &idBytes).toString();
                     throw Error(QStringLiteral("表 %1 中 id 为 %2 的行，列 %3 的文字不是 UTF-8 编码%4，服务器存不下。"
                                                "请在本程序中找到这一行，把这一列的文字重新输入一遍，再复制")
-                                    .arg(m_table, rows.value(idColumn, &notUtf8, &bytes).toString(),
-                                         m_sourceColumns[c], olderEncoding(bytes)));
+                                    .arg(m_table, id, m_sourceColumns[c], olderEncoding(bytes)));
                 }
             }
             m_firstId = m_pendingRows == 0 ? row[std::size_t(idColumn)].toLongLong() : m_firstId;
