@@ -1,72 +1,69 @@
-// Material documents among 100 000 materials, each figure against a
-// baseline measured in the same run:
+// Material documents in a generated shop (support/shopgen.h), each figure
+// against a baseline measured in the same run, on SQLite (…/sqlite) and,
+// when MZ_BENCH_POSTGRESQL names a server, on PostgreSQL (…/postgresql):
 //   PostPurchase / RawPurchase - posting a 50-line purchase (number, header,
 //       lines, stock changes with their log rows, working lines emptied, in
 //       one transaction) against the same writes as plain statements in one
-//       transaction;
+//       transaction, with 1 000, 10 000, 100 000 and 200 000 documents of
+//       all kinds stored (…/docs1k … /docs200k, ten years of a shop with
+//       100 000 materials), and on a day that already has 2 000 and 99 999
+//       purchases (…/day2000, …/day99999, over 10 000 documents);
 //   Lookup/indexed / Lookup/scan - the material lookup run when the cursor
 //       leaves the material box (five columns), through the substring index
-//       and as the plain LIKE scan, for a 3-character and a 1-character text.
+//       and as the plain LIKE scan, for a 3-character and a 1-character
+//       text, in the ten-year shop.
 #include "data/clock.h"
 #include "data/database.h"
-#include "data/migrations.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "documents/lines.h"
 #include "documents/lookup.h"
 #include "documents/numbering.h"
 #include "documents/posting.h"
+#include "support/benchdb.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace mz;
 using namespace mz::documents;
+using mz::bench::Engine;
 
-constexpr int kMaterials = 100000;
 const QString kOwner = QStringLiteral("bench#1");
 
 struct Shop {
-    QTemporaryDir dir;
-    Shop()
-    {
-        Db::openSqlite(dir.filePath(QStringLiteral("mzdb.mdb")));
-        migrate();
-        const QString names[] = {QStringLiteral("亚克力板"), QStringLiteral("不锈钢字"), QStringLiteral("LED模组"),
-                                 QStringLiteral("喷绘布"), QStringLiteral("铝塑板"), QStringLiteral("PVC发泡板"),
-                                 QStringLiteral("灯箱布"), QStringLiteral("钛金字"), QStringLiteral("写真纸")};
-        QRandomGenerator random(42);
-        auto letters = [&random](int n) {
-            QString s;
-            for (int i = 0; i < n; ++i)
-                s += QChar(u'A' + random.bounded(26));
-            return s;
-        };
-        Transaction t;
-        Sql insert(QStringLiteral("insert into goods (编号, 商品编码, 名称, 拼音码, 五笔码, 型号, 规格, 单位, 进价, 售价, "
-                                  "仓库数量) values (:bh, :bm, :mc, :py, :wb, '3mm', '1220*2440', '张', 10, 15, 100)"));
-        for (int i = 0; i < kMaterials; ++i) {
-            insert.bind("bh", QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')))
-                .bind("bm", QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')))
-                .bind("mc", names[i % 9] + QString::number(i % 97))
-                .bind("py", letters(5))
-                .bind("wb", letters(4))
-                .exec();
-        }
-        t.commit();
-    }
+    std::string label;
+    std::unique_ptr<bench::Shops> shops;
 };
 
-Shop &shop()
+std::vector<Shop> &shops()
 {
-    static Shop s;
-    return s;
+    static std::vector<Shop> all = [] {
+        const shopgen::Size tenYears = shopgen::Size::tenYears();
+        std::vector<Shop> s;
+        for (const auto &[label, documents] : {std::pair{"docs1k", 1000}, std::pair{"docs10k", 10000},
+                                               std::pair{"docs100k", 100000}, std::pair{"docs200k", 200000}})
+            s.push_back({label, std::make_unique<bench::Shops>(tenYears.withDocuments(documents))});
+        for (const auto &[label, purchases] : {std::pair{"day2000", 2000}, std::pair{"day99999", 99999}}) {
+            shopgen::Size busy = tenYears.withDocuments(10000);
+            busy.lastDayPurchases = purchases;
+            s.push_back({label, std::make_unique<bench::Shops>(busy)});
+        }
+        return s;
+    }();
+    return all;
 }
+
+bench::Shops &tenYearShop() { return *shops()[3].shops; }
+
 
 void enterLines()
 {
@@ -83,9 +80,11 @@ void enterLines()
     }
 }
 
-void BM_PostPurchase(benchmark::State &state)
+void BM_PostPurchase(benchmark::State &state, std::size_t shop, Engine engine)
 {
-    shop();
+    shops()[shop].shops->use(engine);
+    clearLines(Kind::Purchase, kOwner);
+    const QString date = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     for (auto _ : state) {
         state.PauseTiming();
         enterLines();
@@ -93,19 +92,20 @@ void BM_PostPurchase(benchmark::State &state)
         // takes the final one itself.
         HeaderInput h;
         h.number = numbering::assign(numbering::purchase());
-        state.ResumeTiming();
-        h.date = QStringLiteral("2026-03-15");
+        h.date = date;
         h.partner = QStringLiteral("甲供应商");
         h.warehouse = QStringLiteral("一号库");
+        state.ResumeTiming();
         benchmark::DoNotOptimize(post(Kind::Purchase, h, kOwner));
     }
 }
-BENCHMARK(BM_PostPurchase)->Unit(benchmark::kMillisecond);
 
 // The same rows written by fixed statements: no rules, no numbering.
-void BM_RawPurchase(benchmark::State &state)
+void BM_RawPurchase(benchmark::State &state, std::size_t shop, Engine engine)
 {
-    shop();
+    shops()[shop].shops->use(engine);
+    clearLines(Kind::Purchase, kOwner);
+    const QString date = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     static int n = 0; // the library runs this more than once
     for (auto _ : state) {
         state.PauseTiming();
@@ -114,8 +114,9 @@ void BM_RawPurchase(benchmark::State &state)
         state.ResumeTiming();
         Transaction t;
         Sql(QStringLiteral("insert into purM (单据编号, 日期, 时间, 工号, 单据金额, 供应商, 仓库名称, 合计数量) "
-                           "values (:n, '2026-03-15', '10:00:00', '', 1000, '甲供应商', '一号库', 100)"))
+                           "values (:n, :d, '10:00:00', '', 1000, '甲供应商', '一号库', 100)"))
             .bind("n", number)
+            .bind("d", date)
             .exec();
         QStringList codes;
         {
@@ -129,10 +130,11 @@ void BM_RawPurchase(benchmark::State &state)
             u.bind("bh", code).exec();
             u.next();
             Sql(QStringLiteral("insert into stocklog (编号, 变动数量, 结存数量, 来源, 单据编号, 工号, 日期, 时间) "
-                               "values (:bh, 2, :jc, '材料采购', :n, '', '2026-03-15', '10:00:00')"))
+                               "values (:bh, 2, :jc, '材料采购', :n, '', :d, '10:00:00')"))
                 .bind("bh", code)
                 .bind("jc", u.value(0))
                 .bind("n", number)
+                .bind("d", date)
                 .exec();
         }
         Sql(QStringLiteral("insert into purD (编号, 名称, 型号, 规格, 数量, 单位, 进价, 金额, 折扣, 单据编号, 备注, "
@@ -145,19 +147,17 @@ void BM_RawPurchase(benchmark::State &state)
         t.commit();
     }
 }
-BENCHMARK(BM_RawPurchase)->Unit(benchmark::kMillisecond);
 
 QString lookupText(int which) { return which == 0 ? QStringLiteral("QXZ") : QStringLiteral("板"); }
 
-template <bool Indexed>
-void BM_Lookup(benchmark::State &state)
+void BM_Lookup(benchmark::State &state, bool indexed, Engine engine)
 {
-    shop();
+    tenYearShop().use(engine);
     const QString text = lookupText(int(state.range(0)));
     state.SetLabel(state.range(0) == 0 ? "3 characters" : "1 character");
     for (auto _ : state) {
         Sql q;
-        if (Indexed)
+        if (indexed)
             materialSearch(q, text, SearchColumns::WithBarcode);
         else
             materialScan(q, text, SearchColumns::WithBarcode);
@@ -168,8 +168,34 @@ void BM_Lookup(benchmark::State &state)
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK_TEMPLATE(BM_Lookup, true)->Name("Lookup/indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Lookup, false)->Name("Lookup/scan")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each benchmark on every engine in turn, so the figures stand side by
+// side; timed by the clock, as the server's work is outside this process.
+void registerAll()
+{
+    for (std::size_t s = 0; s < shops().size(); ++s) {
+        for (Engine e : bench::engines()) {
+            const std::string tail = "/" + shops()[s].label + "/" + bench::engineName(e);
+            benchmark::RegisterBenchmark(("BM_PostPurchase" + tail).c_str(), BM_PostPurchase, s, e)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_RawPurchase" + tail).c_str(), BM_RawPurchase, s, e)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (Engine e : bench::engines()) {
+        for (bool indexed : {true, false}) {
+            benchmark::RegisterBenchmark(
+                (std::string(indexed ? "Lookup/indexed/" : "Lookup/scan/") + bench::engineName(e)).c_str(), BM_Lookup,
+                indexed, e)
+                ->Arg(0)
+                ->Arg(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 } // namespace
 
@@ -177,8 +203,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerAll();
+    if (bench::benchServer().isEmpty())
+        std::fprintf(stderr, "bench_documents: MZ_BENCH_POSTGRESQL not set, SQLite only\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::close();
+    for (Shop &s : shops())
+        s.shops->finish();
     return 0;
 }

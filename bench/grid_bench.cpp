@@ -1,4 +1,5 @@
-// The program's grid over 100 000 rows of a query, against plain Qt views
+// The program's grid over 100 000 rows of a query (purchase lines of the
+// ten-year shop), against plain Qt views
 // in the same run: opening (model filled, view shown and painted) and
 // scrolling (one page down and a repaint). Baselines: a QTableView over a
 // QStandardItemModel filled from the same statement (the usual "read it all"
@@ -10,6 +11,7 @@
 #include "kit/grid.h"
 #include "kit/look.h"
 #include "kit/querymodel.h"
+#include "support/benchdb.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,36 +29,15 @@
 namespace {
 
 constexpr int kRows = 100000;
-const QString kSelect = QStringLiteral("select 编号, 名称, 型号, 规格, 数量, 单位, 进价, 金额 from lines order by id");
+const QString kSelect =
+    QStringLiteral("select 编号, 名称, 型号, 规格, 数量, 单位, 进价, 金额 from purD order by id limit 100000");
 
-struct Data {
-    QTemporaryDir dir;
-    Data()
-    {
-        mz::Db::openSqlite(dir.filePath(QStringLiteral("mzdb.mdb")));
-        mz::Db::run(QStringLiteral("create table lines (id integer primary key, 编号 text, 名称 text, "
-                                   "型号 text, 规格 text, 数量 double, 单位 text, 进价 double, 金额 double)"));
-        const QString names[] = {QStringLiteral("亚克力板"), QStringLiteral("不锈钢字"),
-                                 QStringLiteral("LED灯珠"), QStringLiteral("喷绘布"),
-                                 QStringLiteral("铝型材")};
-        mz::Transaction transaction;
-        mz::Sql insert(QStringLiteral("insert into lines (编号, 名称, 型号, 规格, 数量, 单位, 进价, 金额) "
-                                      "values (:bh, :mc, :xh, :gg, :sl, :dw, :jj, :je)"));
-        for (int i = 0; i < kRows; ++i) {
-            const double quantity = (i % 23) * 0.5 + 0.25;
-            insert.bind("bh", QStringLiteral("CL%1").arg(i, 6, 10, QLatin1Char('0')))
-                .bind("mc", names[i % 5])
-                .bind("xh", QStringLiteral("%1mm").arg(i % 9 + 1))
-                .bind("gg", QStringLiteral("1220×2440"))
-                .bind("sl", quantity)
-                .bind("dw", QStringLiteral("张"))
-                .bind("jj", 85.5)
-                .bind("je", quantity * 85.5)
-                .exec();
-        }
-        transaction.commit();
-    }
-};
+// The purchase lines of the ten-year shop (support/shopgen.h), on SQLite.
+mz::bench::Shops &shop()
+{
+    static mz::bench::Shops s(mz::shopgen::Size::tenYears());
+    return s;
+}
 
 void openQuery(mz::QueryModel &model)
 {
@@ -265,9 +246,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     mz::applyLook(app);
     benchmark::Initialize(&argc, argv);
-    Data data;
+    shop().use(mz::bench::Engine::Sqlite);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    shop().finish();
     return 0;
 }

@@ -1,4 +1,5 @@
-// Quick search over 100 000 materials, one keystroke at a time, against a
+// Quick search over the 100 000 materials of the ten-year shop
+// (support/shopgen.h), one keystroke at a time, against a
 // raw LIKE query over the same seven columns on the same database in the
 // same run, on SQLite (…/sqlite) and, when MZ_BENCH_POSTGRESQL names a
 // server, on PostgreSQL (…/postgresql) beside it. Three levels are measured:
@@ -46,42 +47,11 @@
 
 namespace {
 
-constexpr int kMaterials = 100000;
-
 using mz::bench::Engine;
-
-void fill()
-{
-    const QString names[] = {QStringLiteral("亚克力板"), QStringLiteral("不锈钢字"), QStringLiteral("LED模组"),
-                             QStringLiteral("喷绘布"), QStringLiteral("铝塑板"), QStringLiteral("PVC发泡板"),
-                             QStringLiteral("灯箱布"), QStringLiteral("钛金字"), QStringLiteral("写真纸")};
-    const QString kinds[] = {QStringLiteral("板材"), QStringLiteral("字类"), QStringLiteral("灯具"),
-                             QStringLiteral("耗材")};
-    const QString makers[] = {QStringLiteral("吉祥"), QStringLiteral("华美"), QStringLiteral("明亮"),
-                              QStringLiteral("恒通"), QStringLiteral("彩虹")};
-    mz::Transaction t;
-    mz::Sql insert(QStringLiteral("insert into goods (编号, 商品编码, 名称, 型号, 规格, 分类, 单位, 进价, 售价, "
-                                  "仓库数量, 厂家) values (:bh, :bm, :mc, :xh, :gg, :fl, :dw, :jj, :sj, :sl, :cj)"));
-    for (int i = 0; i < kMaterials; ++i) {
-        insert.bind("bh", QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')))
-            .bind("bm", QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')))
-            .bind("mc", names[i % 9])
-            .bind("xh", QStringLiteral("%1mm").arg(i % 12 + 1))
-            .bind("gg", QStringLiteral("1220*2440"))
-            .bind("fl", kinds[i % 4])
-            .bind("dw", QStringLiteral("张"))
-            .bind("jj", 10.0 + i % 90)
-            .bind("sj", 15.0 + i % 120)
-            .bind("sl", double(i % 300))
-            .bind("cj", makers[i % 5])
-            .exec();
-    }
-    t.commit();
-}
 
 mz::bench::Shops &shops()
 {
-    static mz::bench::Shops s(fill);
+    static mz::bench::Shops s(mz::shopgen::Size::tenYears());
     return s;
 }
 

@@ -2,7 +2,8 @@
 // engine's own client library at its barest (a raw prepared SQLite
 // statement, a libpq prepared statement) and with a bare QSqlQuery
 // prepared once, in the same run, on the same database: a material looked
-// up by its code among 20 000, three columns read. Every benchmark runs
+// up by its code among the 100 000 of the ten-year shop (support/shopgen.h),
+// three columns read. Every benchmark runs
 // on SQLite (…/sqlite) and, when MZ_BENCH_POSTGRESQL names a server, on
 // PostgreSQL (…/postgresql), side by side.
 #include "data/database.h"
@@ -26,24 +27,14 @@ namespace {
 
 using mz::bench::Engine;
 
+// The first 20 000 materials of the ten-year shop, in turn.
 constexpr int kMaterials = 20000;
 
 QString code(int i) { return QStringLiteral("CL-%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-void fill()
-{
-    mz::Transaction t;
-    mz::Sql insert(QStringLiteral("insert into goods (编号, 名称, 仓库数量, 进价) values (:bh, :mc, :sl, :jj)"));
-    for (int i = 0; i < kMaterials; ++i) {
-        insert.bind("bh", code(i)).bind("mc", QStringLiteral("材料%1").arg(i)).bind("sl", i % 50).bind("jj", 1.5 + i % 7);
-        insert.exec();
-    }
-    t.commit();
-}
-
 mz::bench::Shops &shops()
 {
-    static mz::bench::Shops s(fill);
+    static mz::bench::Shops s(mz::shopgen::Size::tenYears());
     return s;
 }
 

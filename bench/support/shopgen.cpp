@@ -161,54 +161,90 @@ public:
     Summary run()
     {
         m_owner = m_size.workstation.isEmpty() ? workstation::id() : m_size.workstation;
-        begin();
+        Transaction t;
+        const Settings settings;
+        const QStringList indexes = setIndexesAside();
         lists();
         openingStock();
         history();
         writeMaterials();
         workingLines();
         finishCounters();
-        flushAll();
+        for (auto &[name, rows] : m_tables)
+            rows->flush();
         Sql(QStringLiteral("update saleM set 是否返工 = :m where 单据编号 in (select 单据编号 from salethM)"))
             .bind("m", text(u"返工"))
             .exec();
         Sql(QStringLiteral("update ywdM set 是否制作 = :m where 业务单号 in (select 客户编号 from saleM)"))
             .bind("m", text(u"已制作"))
             .exec();
-        m_transaction->commit();
-        m_transaction.reset();
+        for (const QString &create : indexes)
+            Db::run(create);
+        t.commit();
         return summary();
     }
 
 private:
+    // A large cache and memory for sorting while the shop goes in, the
+    // connection's own settings again afterwards.
+    class Settings {
+    public:
+        Settings()
+        {
+            if (Db::dialect().isPostgres()) {
+                Db::run(QStringLiteral("set local maintenance_work_mem = '512MB'"));
+                Db::run(QStringLiteral("set local synchronous_commit = off"));
+            } else {
+                m_cache = Sql(QStringLiteral("pragma cache_size")).scalar().toLongLong();
+                Db::run(QStringLiteral("pragma cache_size = -1048576"));
+            }
+        }
+        ~Settings()
+        {
+            if (!Db::dialect().isPostgres()) {
+                try {
+                    Db::run(QStringLiteral("pragma cache_size = %1").arg(m_cache));
+                } catch (const DbError &) {
+                }
+            }
+        }
+        Settings(const Settings &) = delete;
+        Settings &operator=(const Settings &) = delete;
+
+    private:
+        qint64 m_cache = 0;
+    };
+
+    // The tables' indexes go while the rows go in and are built again at
+    // the end from the engine's own text of them: one sort an index
+    // instead of an index entry a row. Gives the statements that build
+    // them again.
+    static QStringList setIndexesAside()
+    {
+        QStringList names, create;
+        {
+            Sql q(Db::dialect().isPostgres()
+                      ? QStringLiteral("select indexname, indexdef from pg_indexes where schemaname = current_schema() "
+                                       "and indexname not like '%\\_pkey' escape '\\' order by indexname")
+                      : QStringLiteral("select name, sql from sqlite_master where type = 'index' and sql is not null "
+                                       "order by name"));
+            q.exec();
+            while (q.next()) {
+                names << q.value(0).toString();
+                create << q.value(1).toString();
+            }
+        }
+        for (const QString &name : names)
+            Db::run(QStringLiteral("drop index %1").arg(name));
+        return create;
+    }
+
     BulkRows &table(const QString &name, const QStringList &columns)
     {
         auto it = m_tables.find(name);
         if (it == m_tables.end())
             it = m_tables.emplace(name, std::make_unique<BulkRows>(name, columns)).first;
         return *it->second;
-    }
-
-    void begin()
-    {
-        m_transaction.emplace();
-        Db::run(Db::dialect().isPostgres() ? QStringLiteral("set local synchronous_commit = off")
-                                           : QStringLiteral("pragma cache_size = -262144"));
-    }
-
-    void flushAll()
-    {
-        for (auto &[name, rows] : m_tables)
-            rows->flush();
-    }
-
-    // A month of history at a time, so the journal stays small.
-    void commitChunk()
-    {
-        flushAll();
-        m_transaction->commit();
-        m_transaction.reset();
-        begin();
     }
 
     int skewed(int n)
@@ -366,20 +402,24 @@ private:
     }
 
     void logStock(int material, double change, const QString &source, const QString &number,
-                  const QString &operatorId, const QDate &day, const QString &time)
+                  const QString &operatorId, const QString &date, const QString &time)
     {
-        m_stock[std::size_t(material)] += change;
-        table("stocklog", {"编号", "变动数量", "结存数量", "来源", "单据编号", "工号", "日期", "时间"})
-            .add({v(m_materials[std::size_t(material)].code), v(change), v(m_stock[std::size_t(material)]),
-                  v(source), v(number), v(operatorId), v(fmt::dateText(day)), v(time)});
+        if (!m_stocklog)
+            m_stocklog = &table("stocklog", {"编号", "变动数量", "结存数量", "来源", "单据编号", "工号", "日期", "时间"});
+        double &figure = m_stock[std::size_t(material)];
+        figure += change;
+        m_stocklog->add({v(m_materials[std::size_t(material)].code), v(change), v(figure), v(source), v(number),
+                         v(operatorId), v(date), v(time)});
     }
 
     void openingStock()
     {
         // The figures typed on the material screen when the shop started.
+        const QString source = text(u"材料资料");
+        const QString date = fmt::dateText(m_size.firstDay);
         for (int i = 0; i < int(m_materials.size()); ++i)
-            logStock(i, double(m_rng.between(0, 500)), text(u"材料资料"), QString(), m_operators.first(),
-                     m_size.firstDay, QStringLiteral("08:00:00"));
+            logStock(i, double(m_rng.between(0, 500)), source, QString(), m_operators.first(), date,
+                     QStringLiteral("08:00:00"));
     }
 
     // How many of `total` fall on each day: in proportion to a day's
@@ -440,8 +480,6 @@ private:
 
         for (int d = 0; d < days; ++d) {
             const QDate day = m_size.firstDay.addDays(d);
-            if (d > 0 && day.day() == 1)
-                commitChunk();
             const std::size_t i = std::size_t(d);
             const int extra = d == days - 1 ? m_size.lastDayPurchases : 0;
             dayOfShop(day, documents[i], extra, orders[i], expenses[i], logins[i]);
@@ -641,6 +679,7 @@ private:
         }
 
         fmt::FooterSum quantity, amount, cost;
+        const QString date = fmt::dateText(day);
         BulkRows &detail = table(k.detail, lineColumns(kind, false));
         for (const Line &l : lines) {
             quantity.add(l.quantity);
@@ -648,11 +687,10 @@ private:
             cost.add(l.cost);
             detail.add(lineRow(kind, l, number, wh, partner));
             if (k.stockSign != 0)
-                logStock(l.material, k.stockSign * l.quantity, k.lineTitle, number, operatorId, day, time);
+                logStock(l.material, k.stockSign * l.quantity, k.lineTitle, number, operatorId, date, time);
         }
         const double total = fmt::round(amount.value(), 2);
         const double costs = fmt::round(cost.value(), 2);
-        const QString date = fmt::dateText(day);
         switch (kind) {
         case Kind::Purchase:
         case Kind::PurchaseReturn:
@@ -882,8 +920,8 @@ private:
     Size m_size;
     Rng m_rng;
     QString m_owner;
-    std::optional<Transaction> m_transaction;
     std::map<QString, std::unique_ptr<BulkRows>> m_tables;
+    BulkRows *m_stocklog = nullptr;
     QStringList m_categories, m_units, m_warehouses, m_customers, m_suppliers, m_staff, m_operators,
         m_operatorNames;
     std::vector<Material> m_materials;
@@ -1001,6 +1039,26 @@ QString fingerprint(const Size &s, quint64 seed)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArrayLiteral(MZ_SHOPGEN_SOURCES));
+    // The program's rules as they stand, by what they give for a few cases.
+    QStringList rules;
+    const QDate day(2026, 3, 5);
+    for (const numbering::Series *series : {&numbering::purchase(), &numbering::purchaseReturn(), &numbering::issue(),
+                                            &numbering::transfer(), &numbering::scrap(), &numbering::workOrder()})
+        rules << numbering::format(*series, day, 7) << numbering::format(*series, day, 123456) << series->dateColumn
+              << series->numberColumn << series->tables.join(QLatin1Char(',')) << series->numberField;
+    for (Kind kind : documents::kAllKinds) {
+        const documents::KindInfo &k = documents::info(kind);
+        rules << k.lines << k.header << k.detail << k.priceColumn << k.lineTitle << QString::number(k.stockSign);
+    }
+    fmt::FooterSum sum;
+    for (double x : {0.1, 0.2, 2.675, 1.005, 1e6 / 3})
+        sum.add(x);
+    rules << QString::number(sum.value(), 'g', 17) << QString::number(fmt::round(2.675, 2), 'g', 17)
+          << QString::number(fmt::round(1.005, 2), 'g', 17) << QString::number(workorder::lineAmount(3, 2.25), 'g', 17)
+          << QString::number(workorder::total({1.25, 2.35, 3.45}), 'g', 17)
+          << QString::number(workorder::owed(100.05, 30.0, 20.0), 'g', 17) << workorder::chineseDate(day)
+          << fmt::dateText(day) << fmt::timeText(QTime(8, 5, 9)) << schema::permissionColumns().join(QLatin1Char(','));
+    h.addData(rules.join(QLatin1Char('|')).toUtf8());
     const QList<qint64> figures = {s.materials, s.categories, s.units,      s.warehouses,       s.customers,
                                    s.suppliers, s.staff,      s.members,    s.operators,        s.documents,
                                    s.linesPerDocument, s.busyDays, s.busyDayDocuments, s.lastDayPurchases,

@@ -90,9 +90,8 @@ struct Summary {
 };
 
 // Fills the open, migrated database, which holds none of the shop's rows
-// yet, with a shop of `size`, made up from `seed`. Commits as it goes
-// (a month of history at a time); throws DbError when the database
-// refuses, leaving what was committed.
+// yet, with a shop of `size`, made up from `seed`, in one transaction:
+// all of it, or nothing when the database refuses (DbError).
 Summary generate(const Size &size, quint64 seed);
 
 // Puts `lines` lines on the working table of `kind` for `owner`, as the
@@ -102,8 +101,10 @@ Summary generate(const Size &size, quint64 seed);
 void addWorkingLines(documents::Kind kind, const QString &owner, int lines);
 
 // A short text naming what `generate(size, seed)` makes, for a file or
-// database name that caches its result: the same for the same size and
-// seed, different otherwise.
+// database name that caches its result: the same for the same size, seed
+// and generator, different otherwise. The generator is its own code and
+// what the program's rules it follows give (numbers, roundings, work-order
+// amounts, the kinds' tables); the schema is the caller's to name.
 QString fingerprint(const Size &size, quint64 seed);
 
 } // namespace mz::shopgen

@@ -9,6 +9,7 @@
 #include "kit/language.h"
 #include "kit/look.h"
 #include "kit/messages.h"
+#include "session/workstation.h"
 
 #include <QApplication>
 
@@ -144,6 +145,7 @@ int main(int argc, char **argv)
         mz::StartOptions options;
         options.init = true;
         const bool opened = mz::openProgramDatabase(path, options).opened;
+        mz::workstation::release();
         mz::Db::close();
         mz::msg::install(nullptr);
         if (opened)
@@ -152,6 +154,7 @@ int main(int argc, char **argv)
     }
 
     const int code = mz::startProgram(app, path);
+    mz::workstation::release();
     mz::Db::close();
     return code;
 }

@@ -7,6 +7,7 @@
 #include "data/migrations.h"
 #include "data/server.h"
 #include "kit/messages.h"
+#include "session/workstation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +57,9 @@ OpenedDatabase openProgramDatabase(const QString &path, const StartOptions &opti
             }
         }
         migrate();
+        // The working rows this copy enters carry its id from the first
+        // screen on; held for as long as the connection is open.
+        workstation::claim();
         return opened;
     } catch (const Error &e) {
         Db::close();

@@ -27,9 +27,10 @@ struct OpenedDatabase {
     QString checkLater;
 };
 
-// Opens the program's database, creating or upgrading it as needed, and
-// makes sure it can be used: every table and column there, and an SQLite
-// file sound (checked now when small, else marked to be checked later).
+// Opens the program's database, creating or upgrading it as needed, makes
+// sure it can be used (every table and column there, an SQLite file sound:
+// checked now when small, else marked to be checked later) and takes this
+// workstation's id on it (session/workstation.h).
 // An existing file of no bytes is set up only when the user says so (the
 // question defaults to 否): a shop's database that was emptied by a failed
 // copy is not silently replaced by a new one. On a refusal the reason is

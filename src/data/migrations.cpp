@@ -146,6 +146,23 @@ void materialSearchIndex()
         Db::run(statement);
 }
 
+// Numbering finds the day's highest number by a few index lookups: the
+// numbers of one day and one length are a range of an index on (length,
+// number), whose top is the highest. (The unique index alone cannot serve
+// it: 99999 sorts above 100000 as text, and on the server a prefix search
+// on case-insensitive text reads the whole table.) One index for each table
+// whose numbers a series must stay above: the posted and held documents of
+// each numbered kind, and the confirmed work orders.
+void numberingIndexes()
+{
+    for (const char *name : {"purM", "purgd", "purthM", "purthgd", "saleM", "salegd", "moveM", "movegd", "badM",
+                             "badgd"}) {
+        const QString table = QString::fromLatin1(name);
+        Db::run(QStringLiteral("create index ix_%1_number_digits on %1 ((length(单据编号)), 单据编号)").arg(table));
+    }
+    Db::run(QStringLiteral("create index ix_ywdM_number_digits on ywdM ((length(业务单号)), 业务单号)"));
+}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
@@ -160,6 +177,8 @@ const QList<Migration> &schemaMigrations()
                            "receipt history"),
          workOrdersAndReceipts},
         {5, QStringLiteral("material search index over every column the screen searches"), materialSearchIndex},
+        {6, QStringLiteral("document and work-order numbers indexed by length, for the day's highest number"),
+         numberingIndexes},
     };
     return steps;
 }

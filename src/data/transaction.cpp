@@ -1,5 +1,6 @@
 #include "data/transaction.h"
 
+#include "data/applog.h"
 #include "data/database.h"
 #include "data/error.h"
 
@@ -58,13 +59,21 @@ void runAtomically(const std::function<void()> &work)
             t.commit();
             return;
         } catch (const DbError &e) {
-            if (e.fault() != DbFault::Conflict)
+            // A repeated number (another workstation stored the same one
+            // a moment earlier, its counter row gone or doubled) is taken
+            // again from the counter on the next run, past the stored one.
+            const bool duplicate = e.fault() == DbFault::Duplicate;
+            if (e.fault() != DbFault::Conflict && !duplicate)
                 throw;
             if (attempt == kAttempts) {
-                throw DbError(QStringLiteral("另一台电脑同时在修改同样的数据，试了 %1 次都没有成功。"
-                                             "这次什么也没有保存，请再试一次。")
-                                  .arg(kAttempts),
-                              e.statement(), DbFault::Busy);
+                applog::write(QStringLiteral("%1 (%2)").arg(e.message(), e.statement()));
+                throw DbError(duplicate ? QStringLiteral("要保存的编号已被另一台电脑的数据占用，试了 %1 次都没有成功。"
+                                                         "这次什么也没有保存，请再试一次。")
+                                              .arg(kAttempts)
+                                        : QStringLiteral("另一台电脑同时在修改同样的数据，试了 %1 次都没有成功。"
+                                                         "这次什么也没有保存，请再试一次。")
+                                              .arg(kAttempts),
+                              e.statement(), duplicate ? DbFault::Duplicate : DbFault::Busy);
             }
             // Apart a little, and a little longer each time, so two
             // workstations do not collide in step again.

@@ -33,8 +33,10 @@ void runAtomically(const std::function<void()> &work);
 // whose writes may collide with another workstation's: posting,
 // numbering, confirming, receipts, repayments, stock-take. When the engine
 // ends the transaction because of such a collision (PostgreSQL's
-// serialization failure or deadlock), everything is undone and `work` runs
-// again, up to a few times, without the user seeing it; `work` must
+// serialization failure or deadlock), or `work` meets a value a unique
+// index keeps single (a number another workstation stored a moment
+// earlier), everything is undone and `work` runs again, up to a few times,
+// without the user seeing it; `work` must
 // therefore only read and write the database. A collision that persists
 // throws DbError saying that nothing was saved. Inside another transaction
 // `work` simply runs as part of it; the outermost one decides.

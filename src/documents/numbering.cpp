@@ -4,7 +4,11 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 
+#include <QVariant>
+
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace mz::numbering {
 
@@ -17,10 +21,35 @@ Series documentSeries(const char *prefix, const char *date, const char *number, 
             {QString::fromUtf8(held), QString::fromUtf8(header)}};
 }
 
+// The counter row's sequence for its day, when it is one the numbering can
+// go on from: a whole number from 1 to a billion. A figure typed into the
+// row by hand (negative, not a number, 19 digits) is not: the numbers
+// stored that day say what comes next instead, so the numbering never
+// produces a number of absurd length or wraps around.
+constexpr qint64 kMostPerDay = 1000000000;
+
 struct Counter {
     QString day;
-    qint64 next = 1;
+    std::optional<qint64> next; // none when implausible
 };
+
+std::optional<qint64> plausibleSequence(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    qint64 next = 0;
+    if (value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= double(kMostPerDay);
+        next = ok ? qint64(d) : 0;
+    } else {
+        next = value.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok || next < 1 || next > kMostPerDay)
+        return std::nullopt;
+    return next;
+}
 
 // The counter row; a database that has lost it gets a fresh one, which
 // starts every series at 1 on its next day.
@@ -34,9 +63,9 @@ Counter readCounter(const Series &series)
                            "销售编号, 调拨日期, 调拨编号, 报废日期, 报废编号, 业务单日期, 业务单号) "
                            "values ('', 1, '', 1, '', 1, '', 1, '', 1, '', 1)"))
             .exec();
-        return {};
+        return {QString(), 1};
     }
-    return {q.value(0).toString(), q.value(1).isNull() ? 1 : q.value(1).toLongLong()};
+    return {q.value(0).toString(), plausibleSequence(q.value(1))};
 }
 
 void writeCounter(const Series &series, const QString *day, qint64 next)
@@ -50,27 +79,61 @@ void writeCounter(const Series &series, const QString *day, qint64 next)
     q.exec();
 }
 
-// The highest sequence stored today in the series' tables, -1 for none.
+// The highest sequence with `digits` digits stored on the day `head`
+// names (prefix and yyyymmdd) in `table`, -1 for none. The numbers of one
+// length and day are a range of the index on (length, number), read from
+// its top: the first that is a sequence of ours (not typed in by hand) is
+// the highest. The range is said twice, once as a pair: alone, the plain
+// conditions let the server's plan for the prepared statement take the
+// unique index on the number instead, which holds the day's numbers of
+// every length mixed and reads through all of them on a busy day.
+qint64 highestWithDigits(const Series &series, const QString &table, const QDate &day, int digits)
+{
+    const QString head = series.prefix + dateText(day);
+    QString high = head + QString(digits, QLatin1Char('9'));
+    const QString low = head + (digits == 5 ? QStringLiteral("00000")
+                                            : QLatin1Char('1') + QString(digits - 1, QLatin1Char('0')));
+    const QString &n = series.numberField;
+    constexpr int kPage = 16;
+    for (bool first = true;; first = false) {
+        const QString below = first ? QStringLiteral("<=") : QStringLiteral("<");
+        Sql q(QStringLiteral("select %1 from %2").arg(n, table));
+        q.add(QStringLiteral("where length(%1) = :len and %1 >= :lo and %1 %2 :hi").arg(n, below));
+        q.add(QStringLiteral("and (length(%1), %1) >= (:len2, :lo2) and (length(%1), %1) %2 (:len3, :hi2)").arg(n, below));
+        q.add(QStringLiteral("order by %1 desc limit %2").arg(n).arg(kPage));
+        const qsizetype length = head.size() + digits;
+        q.bind("len", length).bind("lo", low).bind("hi", high);
+        q.bind("len2", length).bind("lo2", low).bind("len3", length).bind("hi2", high);
+        q.exec();
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            high = q.value(0).toString();
+            const qint64 seq = sequenceOf(series, day, high);
+            if (seq >= 0)
+                return seq;
+        }
+        if (rows < kPage)
+            return -1;
+    }
+}
+
+// The highest sequence stored on `day` in the series' tables, -1 for none.
 // Compared as numbers: the longest number of the day is the highest, and
-// among numbers of one length the text order is the numeric order.
+// among numbers of one length the text order is the numeric order. A few
+// index lookups whatever the number of documents, that day or before.
 qint64 highestToday(const Series &series, const QDate &day)
 {
-    const QString pattern = series.prefix + dateText(day) + QLatin1Char('%');
+    // Ten digits and more would be past a billion documents a day: typed
+    // in by hand, not ours to go on from.
+    constexpr int kMostDigits = 9;
     qint64 highest = -1;
     for (const QString &table : series.tables) {
-        Sql q(QStringLiteral("select %1 from %2").arg(series.numberField, table));
-        q.add(QStringLiteral("where %1 like :p").arg(series.numberField));
-        q.add(QStringLiteral("order by length(%1) desc, %1 desc").arg(series.numberField));
-        q.bind("p", pattern);
-        q.exec();
-        while (q.next()) {
-            // A number typed by hand into the table may not parse; the
-            // next one down may.
-            const qint64 seq = sequenceOf(series, day, q.value(0).toString());
-            if (seq >= 0) {
-                highest = std::max(highest, seq);
+        for (int digits = 5; digits <= kMostDigits; ++digits) {
+            const qint64 seq = highestWithDigits(series, table, day, digits);
+            if (seq < 0 && digits > 5)
                 break;
-            }
+            highest = std::max(highest, seq);
         }
     }
     return highest;
@@ -94,11 +157,11 @@ qint64 nextSequence(const Series &series)
         writeCounter(series, nullptr, highest + 1);
         return highest + 1;
     }
-    if (counter.next < 1) {
+    if (!counter.next) {
         writeCounter(series, nullptr, 1);
         return 1;
     }
-    return counter.next;
+    return *counter.next;
 }
 
 } // namespace
@@ -165,9 +228,9 @@ qint64 sequenceOf(const Series &series, const QDate &day, const QString &number)
 
 QString assign(const Series &series)
 {
-    Transaction t;
-    const qint64 seq = nextSequence(series);
-    t.commit();
+    // Atomically: brought in line, the counter row is written, which may
+    // collide with another workstation writing it.
+    const qint64 seq = atomically([&] { return nextSequence(series); });
     return format(series, Clock::today(), seq);
 }
 
@@ -187,7 +250,8 @@ void advance(const Series &series)
 {
     Transaction t;
     const Counter counter = readCounter(series);
-    writeCounter(series, nullptr, counter.next + 1);
+    const qint64 next = counter.next ? *counter.next : nextSequence(series);
+    writeCounter(series, nullptr, next + 1);
     t.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "data/clock.h"
+#include "data/database.h"
 #include "data/sql.h"
 #include "documents/numbering.h"
 #include "support/testdb.h"
@@ -48,6 +49,9 @@ private slots:
     void seriesAreIndependent();
     void workOrdersUseTheirOwnCounter();
     void missingCounterRowStartsAgain();
+    void implausibleCounter_data();
+    void implausibleCounter();
+    void highestOfTheDayIsAnIndexLookup();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -102,6 +106,17 @@ void TestNumbering::assign_data()
     QTest::newRow("hand-typed number ignored") << today << qint64(3)
                                                << QStringList{"purM:JH2026031500002", "purM:JH20260315ABCDEF"}
                                                << "JH2026031500003" << qint64(3);
+    QTest::newRow("hand-typed number among the day's") << today << qint64(3)
+                                                       << QStringList{"purM:JH2026031500002", "purM:JH202603150000X",
+                                                                      "purgd:JH20260315000Y1"}
+                                                       << "JH2026031500003" << qint64(3);
+    QTest::newRow("held above posted, more digits") << today << qint64(1)
+                                                    << QStringList{"purM:JH2026031599998", "purgd:JH20260315123456"}
+                                                    << "JH20260315123457" << qint64(123457);
+    QTest::newRow("a billion a day is typed by hand") << today << qint64(4)
+                                                      << QStringList{"purM:JH2026031500003",
+                                                                     "purM:JH202603151234567890"}
+                                                      << "JH2026031500004" << qint64(4);
 }
 
 void TestNumbering::assign()
@@ -200,6 +215,88 @@ void TestNumbering::missingCounterRowStartsAgain()
     Clock::set(QDateTime(QDate(2026, 3, 16), QTime(0, 0, 1)));
     QCOMPARE(numbering::take(numbering::scrap()), "BF2026031600001");
     QCOMPARE(numbering::take(numbering::scrap()), "BF2026031600002");
+}
+
+// A counter nobody could have reached by posting (typed into the table by
+// hand, restored from something else) is recomputed from the numbers
+// stored that day, never continued into a number of absurd length.
+void TestNumbering::implausibleCounter_data()
+{
+    QTest::addColumn<QString>("figure"); // the sequence column's new text
+    QTest::addColumn<bool>("storedToday");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("negative") << "-5" << false << "JH2026031500001";
+    QTest::newRow("negative, stored") << "-5" << true << "JH2026031500008";
+    QTest::newRow("zero") << "0" << false << "JH2026031500001";
+    QTest::newRow("over a billion") << "1000000001" << false << "JH2026031500001";
+    QTest::newRow("the server's largest") << "2147483647" << false << "JH2026031500001";
+    QTest::newRow("the server's largest, stored") << "2147483647" << true << "JH2026031500008";
+    if (!test::onPostgres()) {
+        // Values only a file's loosely typed column can hold.
+        QTest::newRow("19 digits") << "9223372036854775807" << false << "JH2026031500001";
+        QTest::newRow("not a number") << "'abc'" << false << "JH2026031500001";
+        QTest::newRow("a fraction") << "2.5" << true << "JH2026031500008";
+        QTest::newRow("a whole real") << "3.0" << false << "JH2026031500003";
+    }
+    QTest::newRow("plausible") << "3" << false << "JH2026031500003";
+}
+
+void TestNumbering::implausibleCounter()
+{
+    QFETCH(QString, figure);
+    QFETCH(bool, storedToday);
+    QFETCH(QString, expected);
+    const auto &s = numbering::purchase();
+    Sql(QStringLiteral("update djno set 进货日期 = '20260315', 进货编号 = %1").arg(figure)).exec();
+    if (storedToday)
+        store("purM", "单据编号", "JH2026031500007");
+    QCOMPARE(numbering::assign(s), expected);
+    QCOMPARE(numbering::take(s), expected);
+    QCOMPARE(counter(s).second, numbering::sequenceOf(s, Clock::today(), expected) + 1);
+    // Stored, the next one follows it.
+    store("purM", "单据编号", expected);
+    QCOMPARE(numbering::take(s),
+             numbering::format(s, Clock::today(), numbering::sequenceOf(s, Clock::today(), expected) + 1));
+}
+
+// The day's highest number comes from the index on (length, number) by a
+// range of it, on either engine: no reading of the whole table or of every
+// number of the day.
+void TestNumbering::highestOfTheDayIsAnIndexLookup()
+{
+    for (int i = 1; i <= 300; ++i)
+        store("purM", "单据编号", numbering::format(numbering::purchase(), QDate(2026, 3, 1 + i % 15), i));
+    const auto lookup = [](const QString &table, const QString &n, const QString &len, const QString &lo,
+                           const QString &hi) {
+        return QStringLiteral("select %1 from %2 where length(%1) = %3 and %1 >= %4 and %1 <= %5 "
+                              "and (length(%1), %1) >= (%3, %4) and (length(%1), %1) <= (%3, %5) "
+                              "order by %1 desc limit 16")
+            .arg(n, table, len, lo, hi);
+    };
+    const auto served = [](const QString &plan) {
+        return plan.contains(QStringLiteral("number_digits"), Qt::CaseInsensitive)
+            && !plan.contains(QStringLiteral("Seq Scan")) && !plan.contains(QStringLiteral("SCAN "))
+            && !plan.contains(QStringLiteral("Sort")) && !plan.contains(QStringLiteral("TEMP B-TREE"));
+    };
+    const QString plan =
+        test::queryPlan(lookup("purM", "单据编号", "15", "'JH2026031500000'", "'JH2026031599999'"));
+    QVERIFY2(served(plan), qPrintable(plan));
+    const QString workOrders = test::queryPlan(lookup("ywdM", "业务单号", "13", "'2026031500000'", "'2026031599999'"));
+    QVERIFY2(served(workOrders), qPrintable(workOrders));
+    if (test::onPostgres()) {
+        // The plan the server keeps for the prepared statement, made
+        // without the values: the unique index on the number would serve
+        // the range too, reading every number of the day that has fewer
+        // digits.
+        Db::run("set plan_cache_mode = force_generic_plan");
+        Db::run("prepare lookup(integer, citext, citext) as "
+                + lookup("purM", "单据编号", "$1", "$2", "$3"));
+        const QString generic = test::queryPlan("execute lookup(16, 'JH20260315100000', 'JH20260315999999')");
+        Db::run("deallocate lookup");
+        Db::run("reset plan_cache_mode");
+        QVERIFY2(served(generic), qPrintable(generic));
+    }
+    QCOMPARE(numbering::assign(numbering::purchase()), "JH2026031500300");
 }
 
 QTEST_GUILESS_MAIN(TestNumbering)

@@ -82,6 +82,20 @@ QMap<QString, QByteArray> digest()
     return tables;
 }
 
+// Every index of the database with its definition, as the engine keeps it.
+QStringList indexes()
+{
+    Sql q(Db::dialect().isPostgres()
+              ? QStringLiteral("select indexname || ' ' || indexdef from pg_indexes where schemaname = current_schema()")
+              : QStringLiteral("select name || ' ' || coalesce(sql, '') from sqlite_master where type in ('index', 'trigger')"));
+    q.exec();
+    QStringList all;
+    while (q.next())
+        all << q.value(0).toString();
+    all.sort();
+    return all;
+}
+
 const numbering::Series *seriesOf(Kind kind)
 {
     return kind == Kind::ReworkReturn ? &numbering::issue() : info(kind).series;
@@ -95,6 +109,7 @@ private slots:
     void init()
     {
         m_db = std::make_unique<test::TestDatabase>();
+        m_indexes = indexes();
         m_summary = shopgen::generate(screensSize(), kSeed);
     }
     void cleanup() { m_db.reset(); }
@@ -112,10 +127,14 @@ private slots:
 private:
     std::unique_ptr<test::TestDatabase> m_db;
     shopgen::Summary m_summary;
+    QStringList m_indexes;
 };
 
 void TestShopgen::everyListHasPagesOfRows()
 {
+    // The indexes set aside for the load are all back, as they were.
+    QCOMPARE(indexes(), m_indexes);
+    QVERIFY(m_indexes.size() > 50);
     for (const char *list : {"goods", "cust", "gys", "staff", "goodslb", "goodsdw", "whouse", "member", "usertable"})
         QVERIFY2(countOf(QStringLiteral("select count(*) from %1").arg(QLatin1String(list))) >= 300, list);
     int headers = 0;

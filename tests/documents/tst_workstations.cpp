@@ -8,13 +8,18 @@
 #include "docfixture.h"
 #include "session/workstation.h"
 #include "support/testdb.h"
+#include "support/workstationcopy.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 using namespace mz;
 using namespace mz::documents;
@@ -69,6 +74,9 @@ class TestWorkstations : public QObject {
     Q_OBJECT
 private slots:
     void eightCopiesPostAtOnce();
+    void copiesOfOneNameKeepTheirLinesApart_data();
+    void copiesOfOneNameKeepTheirLinesApart();
+    void aCopyStartedAfterOneWasKilledFindsItsLines();
 };
 
 void TestWorkstations::eightCopiesPostAtOnce()
@@ -123,6 +131,127 @@ void TestWorkstations::eightCopiesPostAtOnce()
                 .toDouble();
         QCOMPARE(logged, posted);
     }
+}
+
+namespace {
+
+// The settings file of a settings folder, as a cloned installation copies it.
+void copySettings(const QString &from, const QString &to)
+{
+    QVERIFY(QDir().mkpath(to + QStringLiteral("/mozhou")));
+    QVERIFY(QFile::copy(from + QStringLiteral("/mozhou/mozhou.conf"), to + QStringLiteral("/mozhou/mozhou.conf")));
+}
+
+// A server notices a killed program's connection a moment later; until
+// then its workstation id is still held there.
+void waitForServerHolds(int count)
+{
+    if (!test::onPostgres())
+        return;
+    QDeadlineTimer deadline(30000);
+    while (test::countOf("select count(*) from pg_locks where locktype = 'advisory'") > count
+           && !deadline.hasExpired())
+        QTest::qWait(50);
+}
+
+} // namespace
+
+// Two copies that the computer's name and the temporary folder would not
+// tell apart: a second copy after a cleaner emptied the temporary folder,
+// and computers cloned with the same settings (and name). Each keeps its
+// own document and expense lines and posts only them.
+void TestWorkstations::copiesOfOneNameKeepTheirLinesApart_data()
+{
+    QTest::addColumn<bool>("clonedSettings");
+    QTest::addColumn<bool>("ownTemp");
+    QTest::newRow("second copy, temporary folder emptied") << false << false;
+    QTest::newRow("cloned settings, temporary folder emptied") << true << false;
+    QTest::newRow("cloned computer, its own temporary folder") << true << true;
+}
+
+void TestWorkstations::copiesOfOneNameKeepTheirLinesApart()
+{
+    QFETCH(bool, clonedSettings);
+    QFETCH(bool, ownTemp);
+    test::TestDatabase db;
+    test::addMaterial("A", "铝板", 100, 2, 5);
+    test::addMaterial("B", "灯管", 100, 3, 8);
+    QTemporaryDir settingsA, settingsB, tempA, tempB;
+    test::WorkstationCopy a(db.path(), QStringLiteral("A"), settingsA.path(), tempA.path());
+    QVERIFY(!a.id().isEmpty());
+    if (clonedSettings)
+        copySettings(settingsA.path(), settingsB.path());
+    if (!ownTemp)
+        test::emptyFolder(tempA.path());
+    test::WorkstationCopy b(db.path(), QStringLiteral("B"), (clonedSettings ? settingsB : settingsA).path(),
+                            (ownTemp ? tempB : tempA).path());
+    QVERIFY(!b.id().isEmpty());
+    QVERIFY2(a.id() != b.id(), qPrintable(a.id()));
+
+    for (const char *code : {"A", "B"}) {
+        QCOMPARE(a.ask(QStringLiteral("line %1").arg(QLatin1String(code))), QStringLiteral("ok"));
+        QCOMPARE(b.ask(QStringLiteral("line %1").arg(QLatin1String(code))), QStringLiteral("ok"));
+    }
+    QCOMPARE(a.ask(QStringLiteral("expense")), QStringLiteral("ok"));
+    QCOMPARE(b.ask(QStringLiteral("expense")), QStringLiteral("ok"));
+    QCOMPARE(a.ask(QStringLiteral("mine")), QStringLiteral("mine 2 1 A"));
+    QCOMPARE(b.ask(QStringLiteral("mine")), QStringLiteral("mine 2 1 B"));
+
+    const QStringList postedA = a.ask(QStringLiteral("post")).split(QLatin1Char(' '));
+    const QStringList postedB = b.ask(QStringLiteral("post")).split(QLatin1Char(' '));
+    QCOMPARE(postedA.value(0), QStringLiteral("posted"));
+    QCOMPARE(postedB.value(0), QStringLiteral("posted"));
+    QCOMPARE(postedA.value(2), QStringLiteral("2"));
+    QCOMPARE(postedB.value(2), QStringLiteral("2"));
+    // Each document holds the lines its copy entered, and nothing else.
+    for (const QStringList &posted : {postedA, postedB}) {
+        Sql q(QStringLiteral("select count(*), count(distinct 备注), min(备注) from purD where 单据编号 = :n"));
+        q.bind(QStringLiteral("n"), posted.value(1)).exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toString(), posted == postedA ? QStringLiteral("A") : QStringLiteral("B"));
+    }
+    QCOMPARE(test::stockOf(QStringLiteral("A")), 102.0);
+    QCOMPARE(test::countOf(QStringLiteral("select count(*) from pur")), 0);
+    // The expense lines stay, each with its copy.
+    QCOMPARE(a.ask(QStringLiteral("mine")), QStringLiteral("mine 0 1 A"));
+    QCOMPARE(b.ask(QStringLiteral("mine")), QStringLiteral("mine 0 1 B"));
+}
+
+// A copy killed with lines on its screen: the next copy started under the
+// same settings takes its id (the first one nobody holds) and finds its
+// lines, while another copy running all along keeps its own.
+void TestWorkstations::aCopyStartedAfterOneWasKilledFindsItsLines()
+{
+    test::TestDatabase db;
+    test::addMaterial("A", "铝板", 100, 2, 5);
+    test::addMaterial("B", "灯管", 100, 3, 8);
+    QTemporaryDir settings, temp;
+    auto a = std::make_unique<test::WorkstationCopy>(db.path(), QStringLiteral("A"), settings.path(), temp.path());
+    QCOMPARE(a->ask(QStringLiteral("line A")), QStringLiteral("ok"));
+    QCOMPARE(a->ask(QStringLiteral("line B")), QStringLiteral("ok"));
+    QCOMPARE(a->ask(QStringLiteral("expense")), QStringLiteral("ok"));
+    test::emptyFolder(temp.path());
+    test::WorkstationCopy b(db.path(), QStringLiteral("B"), settings.path(), temp.path());
+    QVERIFY(a->id() != b.id());
+    if (!test::onPostgres()) {
+        // The hold lives beside the database, not in the temporary folder.
+        QVERIFY(QFile::exists(db.path() + QStringLiteral("-ws-") + a->id() + QStringLiteral(".lock")));
+    }
+    QCOMPARE(b.ask(QStringLiteral("line A")), QStringLiteral("ok"));
+    QCOMPARE(b.ask(QStringLiteral("expense")), QStringLiteral("ok"));
+
+    const QString killed = a->id();
+    a->kill();
+    a.reset();
+    waitForServerHolds(1);
+    test::WorkstationCopy c(db.path(), QStringLiteral("C"), settings.path(), temp.path());
+    QCOMPARE(c.id(), killed);
+    QCOMPARE(c.ask(QStringLiteral("mine")), QStringLiteral("mine 2 1 A"));
+    QCOMPARE(b.ask(QStringLiteral("mine")), QStringLiteral("mine 1 1 B"));
+    QVERIFY(c.ask(QStringLiteral("post")).endsWith(QLatin1String(" 2")));
+    QCOMPARE(b.ask(QStringLiteral("mine")), QStringLiteral("mine 1 1 B"));
 }
 
 int main(int argc, char **argv)

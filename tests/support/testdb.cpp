@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/migrations.h"
 #include "data/server.h"
+#include "session/workstation.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -154,6 +155,8 @@ QSqlDatabase TestDatabase::connectAgain(const QString &name) const
 
 TestDatabase::~TestDatabase()
 {
+    // The workstation's hold goes with the connection, as at the program's end.
+    workstation::release();
     Db::close();
     m_server.reset();
     Clock::reset();
