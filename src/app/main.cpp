@@ -1,6 +1,7 @@
 #include "app/exitsignals.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "data/applog.h"
 #include "data/copy.h"
 #include "data/database.h"
 #include "data/dbpath.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,6 +37,26 @@ bool hasOption(int argc, char **argv, const char *name)
             return true;
     }
     return false;
+}
+
+// In the console commands the user reads our messages on the terminal;
+// Qt's and the database drivers' own warnings (a driver's "Unable to free
+// statement" after the server went away, say) go to the log instead.
+void logQtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    // A warning while the log is written goes to the terminal after all.
+    thread_local bool writing = false;
+    if (writing) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    } else {
+        writing = true;
+        mz::applog::write(QStringLiteral("Qt: ") + text);
+        writing = false;
+    }
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::abort();
+    }
 }
 
 // --copy-to: the program's database file (found as for a start) goes onto
@@ -97,11 +119,14 @@ int main(int argc, char **argv)
         return 0;
     }
     if (hasOption(argc, argv, "--copy-to")) {
+        qInstallMessageHandler(logQtMessages);
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("mozhou"));
         return copyToServer();
     }
     const bool initOnly = hasArgument(argc, argv, "--init");
+    if (initOnly)
+        qInstallMessageHandler(logQtMessages);
     if (initOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -113,20 +138,22 @@ int main(int argc, char **argv)
     mz::installChineseTranslations(app);
     mz::quitOnTerminationSignals(app);
 
-    ConsoleMessages console;
-    if (initOnly)
-        mz::msg::install(&console);
     const QString path = mz::databasePath(mz::currentDatabaseLocation());
-    const bool opened = mz::openProgramDatabase(path);
     if (initOnly) {
+        ConsoleMessages console;
+        mz::msg::install(&console);
+        mz::StartOptions options;
+        options.init = true;
+        const bool opened = mz::openProgramDatabase(path, options).opened;
         mz::workstation::release();
         mz::Db::close();
+        mz::msg::install(nullptr);
         if (opened)
             std::printf("%s\n", qPrintable(path));
         return opened ? 0 : 1;
     }
 
-    const int code = mz::runShell(app, opened);
+    const int code = mz::startProgram(app, path);
     mz::workstation::release();
     mz::Db::close();
     return code;

@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include "app/exitsignals.h"
+#include "app/filecheck.h"
 #include "app/firstoperator.h"
 #include "app/login.h"
 #include "app/logincheck.h"
@@ -13,25 +14,26 @@
 
 #include <QApplication>
 
+#include <memory>
+
 namespace mz {
 
-int runShell(QApplication &app, bool databaseOpened)
+int runShell(QApplication &app, const QString &checkFile)
 {
     installScreenKeys();
     registerProgramScreens();
-    if (databaseOpened) {
-        try {
-            if (login::needsFirstOperator()) {
-                TFirstOperatorForm first;
-                if (first.exec() != QDialog::Accepted)
-                    return 0;
-            }
-        } catch (const DbError &e) {
-            msg::error(e.message());
+    try {
+        if (login::needsFirstOperator()) {
+            TFirstOperatorForm first;
+            if (first.exec() != QDialog::Accepted)
+                return 0;
         }
+    } catch (const DbError &e) {
+        // The database failed at its first read: one message, and the
+        // program ends rather than show a login that cannot succeed.
+        msg::error(e.message());
+        return 1;
     }
-    // Without a database the login still shows; its list reports the
-    // error, no login can succeed, and Esc leaves.
     TLoginForm login;
     if (login.exec() != QDialog::Accepted || terminationRequested())
         return 0;
@@ -39,6 +41,10 @@ int runShell(QApplication &app, bool databaseOpened)
     Tmain main;
     main.applyPermissions(Session::current());
     main.showMaximized();
+    // Ends (and stops the check) before the main window goes.
+    std::unique_ptr<BackgroundFileCheck> check;
+    if (!checkFile.isEmpty())
+        check = std::make_unique<BackgroundFileCheck>(checkFile, &main);
     return app.exec();
 }
 

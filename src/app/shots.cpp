@@ -480,7 +480,7 @@ int main(int argc, char **argv)
     mz::msg::install(&printed);
 
     QTemporaryDir dir;
-    if (!mz::openProgramDatabase(dir.filePath(QStringLiteral("mzdb.mdb"))))
+    if (!mz::openProgramDatabase(dir.filePath(QStringLiteral("mzdb.mdb"))).opened)
         return 1;
 
     const QString password = QStringLiteral("Shop-2026");
@@ -524,6 +524,6 @@ int main(int argc, char **argv)
         });
     });
 
-    const int code = mz::runShell(app, true);
+    const int code = mz::runShell(app);
     return g_failures ? 1 : code;
 }

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/error.h"
+#include "data/integrity.h"
 #include "data/postgres.h"
 #include "data/server.h"
 #include "data/statement.h"
@@ -74,7 +75,7 @@ QString sqliteOpenFailure(const QString &file, const QString &folder, int code, 
     case SQLITE_NOTADB:
         return what + QStringLiteral("它不是数据库文件。");
     case SQLITE_CORRUPT:
-        return what + QStringLiteral("文件已损坏。");
+        return what + QStringLiteral("文件已损坏。") + integrity::restoreAdvice(file);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return what + QStringLiteral("另一个程序锁住了它，请关闭那个程序后再试。");

@@ -83,6 +83,11 @@ public:
         return QStringLiteral("select name from sqlite_master where type = 'index' "
                               "and tbl_name = :t collate nocase");
     }
+    QString everyColumn() const override
+    {
+        return QStringLiteral("select m.name, c.name from sqlite_master m join pragma_table_info(m.name) c "
+                              "where m.type = 'table' and m.name not like 'sqlite%' order by m.name, c.cid");
+    }
     QString boolLiteral(bool value) const override
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -227,6 +232,11 @@ public:
     {
         return QStringLiteral("select indexname from pg_indexes "
                               "where schemaname = current_schema() and tablename = lower(:t)");
+    }
+    QString everyColumn() const override
+    {
+        return QStringLiteral("select table_name, column_name from information_schema.columns "
+                              "where table_schema = current_schema() order by table_name, ordinal_position");
     }
     QString boolLiteral(bool value) const override
     {

@@ -90,6 +90,9 @@ public:
     virtual QString columns() const = 0;
     // The indexes of table :t, one name a row.
     virtual QString indexes() const = 0;
+    // Every table's columns in one statement: the table's name and the
+    // column's name a row.
+    virtual QString everyColumn() const = 0;
 
     // True and false as literals.
     virtual QString boolLiteral(bool value) const = 0;

@@ -1,7 +1,9 @@
 #include "data/migrations.h"
 
+#include "data/applog.h"
 #include "data/database.h"
 #include "data/error.h"
+#include "data/integrity.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -45,6 +47,12 @@ void checkOwnDatabase(int latest)
                           .arg(current)
                           .arg(latest));
     }
+    // Every version has the first release's tables, and one up to date
+    // every table and column of the latest: a database without them is
+    // damaged or was changed by hand (and the steps would fail on it
+    // half-way). Refused before the journal mode is set, which writes.
+    if (current >= 1)
+        integrity::requireSchema(current < schemaMigrations().last().version);
 }
 
 void ensureVersionTable()
@@ -210,12 +218,17 @@ void migrate(const QList<Migration> &steps)
         }
         if (creating)
             creating->commit();
+        // Brought up to date: every table and column the program reads is
+        // there.
+        if (schemaVersion() >= schemaMigrations().last().version)
+            integrity::requireSchema(false);
     } catch (const DbError &e) {
         if (e.fault() != DbFault::Denied)
             throw;
-        throw DbError(QStringLiteral("无法在%1中建立或升级本程序的数据表：数据库用户没有建立数据表的权限（%2）。"
+        applog::write(QStringLiteral("%1: %2 (%3)").arg(Db::description(), e.message(), e.statement()));
+        throw DbError(QStringLiteral("无法在%1中建立或升级本程序的数据表：数据库用户没有建立数据表的权限。"
                                      "请用这个数据库的所有者运行一次 mozhou --init，或请服务器的管理员授予权限。")
-                          .arg(Db::description(), e.message()),
+                          .arg(Db::description()),
                       e.statement(), e.fault());
     }
 }

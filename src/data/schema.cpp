@@ -293,12 +293,42 @@ const QList<Table> &addedColumns()
     return added;
 }
 
+const QList<Table> &addedTables()
+{
+    static const QList<Table> added = {
+        // Step 3: every change of a material's stock, with its cause.
+        Table{"stocklog",
+              {text("编号"), dbl("变动数量"), dbl("结存数量"), text("来源"), text("单据编号"), text("工号"),
+               text("日期"), text("时间")}},
+        // Step 4: every receipt against a work order.
+        Table{"ywsk",
+              {text("业务单号"), cur("原收款金额"), cur("收款金额"), cur("欠款"), text("是否开发票"),
+               text("工号"), text("日期"), text("时间")}},
+    };
+    return added;
+}
+
+QStringList allTableNames()
+{
+    QStringList names;
+    for (const Table &t : tables())
+        names << t.name;
+    for (const Table &t : addedTables())
+        names << t.name;
+    names << QStringLiteral("schema_version");
+    return names;
+}
+
 QStringList columnNames(const QString &table)
 {
     QStringList names;
     if (const Table *t = findTable(table))
         for (const Column &c : t->columns)
             names << c.name;
+    for (const Table &t : addedTables())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            for (const Column &c : t.columns)
+                names << c.name;
     for (const Table &t : addedColumns())
         if (t.name.compare(table, Qt::CaseInsensitive) == 0)
             for (const Column &c : t.columns)

@@ -48,6 +48,13 @@ const Table *findTable(const QString &name);
 // left out.
 const QList<Table> &addedColumns();
 QStringList columnNames(const QString &table);
+
+// The tables later steps of the schema's history create (the stock
+// movement log, the receipt history), with their columns, `id` left out;
+// and every table of the latest version, the version table included. A
+// database lacking one of them cannot be used (integrity::requireSchema).
+const QList<Table> &addedTables();
+QStringList allTableNames();
 // Width of a text(n) column, 0 when the column has no fixed width or is
 // not a text column; -1 when there is no such column.
 int columnWidth(const QString &table, const QString &column);

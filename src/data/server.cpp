@@ -1,5 +1,7 @@
 #include "data/server.h"
 
+#include "data/applog.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -36,6 +38,28 @@ QString withoutPassword(QString text)
     return text;
 }
 
+// What is wrong with an address QUrl cannot read, in the user's words
+// (QUrl says it in English).
+QString addressProblem(const QString &text)
+{
+    static const QRegularExpression authority(QStringLiteral("^[A-Za-z]+://(?:[^/?#@]*@)?([^/?#]*)"));
+    const QString hostPort = authority.match(text).captured(1);
+    static const QRegularExpression withPort(QStringLiteral("^(\\[[^\\]]*\\]|[^:]*)(?::(.*))?$"));
+    const QRegularExpressionMatch m = withPort.match(hostPort);
+    const QString host = m.captured(1);
+    const QString port = m.captured(2);
+    if (m.hasCaptured(2)) {
+        bool ok = false;
+        const int n = port.toInt(&ok);
+        if (!ok || n < 1 || n > 65535)
+            return QStringLiteral("端口“%1”应是 1 到 65535 之间的数字").arg(port);
+    }
+    static const QRegularExpression hostName(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[\\p{L}\\p{N}._~%-]*)$"));
+    if (!hostName.match(host).hasMatch())
+        return QStringLiteral("服务器名“%1”中有不能用的字符").arg(host);
+    return QStringLiteral("写法不对，应写成 postgresql://用户@服务器:端口/数据库名称（用户名或数据库名称中的特殊字符要写成 %xx）");
+}
+
 } // namespace
 
 bool ServerAddress::isServerAddress(const QString &text)
@@ -48,14 +72,16 @@ bool ServerAddress::parse(const QString &text, ServerAddress *address, QString *
 {
     const auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("数据库地址 %1 不对：%2").arg(withoutPassword(text), why);
+            *error = QStringLiteral("数据库地址 %1 不对：%2。").arg(withoutPassword(text), why);
         return false;
     };
     if (!isServerAddress(text))
         return fail(QStringLiteral("应以 postgresql:// 开头"));
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return fail(url.errorString());
+    if (!url.isValid()) {
+        applog::write(QStringLiteral("address %1: %2").arg(withoutPassword(text), withoutPassword(url.errorString())));
+        return fail(addressProblem(text));
+    }
     if (url.userInfo(QUrl::FullyEncoded).contains(QLatin1Char(':')))
         return fail(QStringLiteral("密码不能写在地址里，请用环境变量 PGPASSWORD 或 ~/.pgpass 文件"));
     ServerAddress a;

@@ -24,7 +24,7 @@ public:
                         QMessageBox::Yes | QMessageBox::No, parent);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(message.noByDefault ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }
 
@@ -86,22 +86,27 @@ namespace msg {
 
 void info(const QString &text, QWidget *parent, const QString &caption)
 {
-    g_service->show({MessageKind::Information, caption, text}, parent);
+    g_service->show({MessageKind::Information, caption, text, false}, parent);
 }
 
 void warning(const QString &text, QWidget *parent, const QString &caption)
 {
-    g_service->show({MessageKind::Warning, caption, text}, parent);
+    g_service->show({MessageKind::Warning, caption, text, false}, parent);
 }
 
 void error(const QString &text, QWidget *parent, const QString &caption)
 {
-    g_service->show({MessageKind::Error, caption, text}, parent);
+    g_service->show({MessageKind::Error, caption, text, false}, parent);
 }
 
 bool ask(const QString &text, QWidget *parent, const QString &caption)
 {
-    return g_service->ask({MessageKind::Question, caption, text}, parent);
+    return g_service->ask({MessageKind::Question, caption, text, false}, parent);
+}
+
+bool askNoByDefault(const QString &text, QWidget *parent, const QString &caption)
+{
+    return g_service->ask({MessageKind::Question, caption, text, true}, parent);
 }
 
 void install(MessageService *service) { g_service = service ? service : &g_boxes; }

@@ -14,6 +14,9 @@ struct Message {
     MessageKind kind;
     QString caption;
     QString text;
+    // For a question: 否 is the answer Enter gives, because 是 would
+    // discard or replace something the user may not mean to.
+    bool noByDefault = false;
 };
 
 // Every message box of the program goes through here, so that tests can
@@ -36,6 +39,8 @@ void warning(const QString &text, QWidget *parent = nullptr,
              const QString &caption = kInfoCaption);
 void error(const QString &text, QWidget *parent = nullptr, const QString &caption = kInfoCaption);
 bool ask(const QString &text, QWidget *parent = nullptr, const QString &caption = kInfoCaption);
+// The same, 否 being the default answer (Message::noByDefault).
+bool askNoByDefault(const QString &text, QWidget *parent = nullptr, const QString &caption = kInfoCaption);
 
 // Replaces the service (not owned); nullptr restores the message boxes.
 void install(MessageService *service);

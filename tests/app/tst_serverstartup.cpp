@@ -232,6 +232,7 @@ void TestServerStartup::unusableServerReported_data()
     QTest::newRow("newer version") << "newer" << QString("版本 99 高于本程序支持的版本 %1")
                                                      .arg(schemaMigrations().last().version);
     QTest::newRow("another program's tables") << "foreign" << "不是本程序的数据库";
+    QTest::newRow("materials table missing") << "noGoods" << "缺少本程序的数据表或列：goods";
     QTest::newRow("may not create tables") << "noTables" << "没有建立数据表的权限";
     QTest::newRow("may not add citext") << "noExtension" << "没有建立数据表的权限";
 }
@@ -275,6 +276,11 @@ void TestServerStartup::unusableServerReported()
     } else if (kind == QLatin1String("foreign")) {
         administerIn(shop->name(), {QStringLiteral("create table 客户 (名称 text)"),
                                     QStringLiteral("insert into 客户 values ('张三')")});
+    } else if (kind == QLatin1String("noGoods")) {
+        Db::open(testAddress(shop->name()).url());
+        migrate();
+        Db::run(QStringLiteral("drop table goods"));
+        Db::close();
     } else if (kind == QLatin1String("noTables")) {
         // Before version 15 everybody may create tables in public.
         administerIn(shop->name(), {QStringLiteral("revoke create on schema public from public")});
@@ -292,6 +298,7 @@ void TestServerStartup::unusableServerReported()
     QVERIFY2(r.err.contains(QStringLiteral("数据库服务器 %1 上的数据库 %2").arg(address.server(), address.database)),
              qPrintable(r.err));
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("permission denied")), qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("Sanitizer")) && !r.err.contains(QStringLiteral("runtime error")),
              qPrintable(r.err));
 

@@ -1,4 +1,5 @@
 #include "support/sqlitefile.h"
+#include "support/testdb.h"
 #include "data/migrations.h"
 #include "data/schema.h"
 
@@ -86,6 +87,7 @@ private slots:
     void databaseNamedByOptionOrEnvironment();
     void unusableDatabaseReported_data();
     void unusableDatabaseReported();
+    void emptyFileSetUpByInit();
     void fileAloneHoldsEverythingAfterSignal();
 
 private:
@@ -94,6 +96,8 @@ private:
 
 void TestStartup::initTestCase()
 {
+    if (test::onPostgres())
+        QSKIP("the program on an SQLite file; on a server, tst_serverstartup");
     QVERIFY(QFile::exists(m_program));
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         QFAIL("the sqlite3 tool is missing; ./mz installs it");
@@ -156,6 +160,13 @@ void TestStartup::unusableDatabaseReported_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("not a database") << "letter" << "它不是数据库文件";
     QTest::newRow("damaged") << "damaged" << "文件已损坏";
+    // Opens, and its tables' list is whole: only reading those pages
+    // shows the damage.
+    QTest::newRow("pages of the stock log damaged") << "damagedLog" << "文件已损坏，检查时发现了";
+    QTest::newRow("materials table missing") << "noGoods" << "缺少本程序的数据表或列：goods";
+    QTest::newRow("a column missing") << "noColumn" << "缺少本程序的数据表或列：purD.单据编号";
+    QTest::newRow("stock log missing") << "noLog" << "缺少本程序的数据表或列：stocklog";
+    QTest::newRow("older version, materials table missing") << "oldNoGoods" << "缺少本程序的数据表或列：goods";
     QTest::newRow("read-only") << "readonly" << "文件是只读的";
     QTest::newRow("locked") << "locked" << "另一个程序锁住了它";
     QTest::newRow("folder missing") << "nofolder" << "不存在，也无法建立";
@@ -197,6 +208,24 @@ void TestStartup::unusableDatabaseReported()
         f.seek(100); // the table list, right after the file header
         f.write(QByteArray(400, '\xff'));
         f.close();
+    } else if (kind == QLatin1String("damagedLog")) {
+        ourDatabase();
+        test::fillStockLog(path, 3000);
+        test::damageTable(path, QStringLiteral("stocklog"), 4);
+    } else if (kind == QLatin1String("noGoods")) {
+        ourDatabase();
+        test::onSqliteFile(path, {QStringLiteral("drop table goods")});
+    } else if (kind == QLatin1String("noLog")) {
+        ourDatabase();
+        test::onSqliteFile(path, {QStringLiteral("drop table stocklog")});
+    } else if (kind == QLatin1String("noColumn")) {
+        ourDatabase();
+        test::onSqliteFile(path, {QStringLiteral("drop index ix_purD_单据编号"),
+                                  QStringLiteral("alter table purD drop column 单据编号")});
+    } else if (kind == QLatin1String("oldNoGoods")) {
+        ourDatabase();
+        test::onSqliteFile(path, {QStringLiteral("drop table goods"),
+                                  QStringLiteral("update schema_version set version = 3")});
     } else if (kind == QLatin1String("readonly")) {
         ourDatabase();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
@@ -244,6 +273,22 @@ void TestStartup::unusableDatabaseReported()
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QCOMPARE(QFile::exists(path), existed);
     QCOMPARE(contents(path), before);
+}
+
+// An empty file named for --init is made the program's database: that is
+// what --init is for (a normal start asks first: tst_programstart).
+void TestStartup::emptyFileSetUpByInit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mzdb.mdb"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const Run r = run(m_program, {QStringLiteral("--init"), QStringLiteral("--database"), path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    for (const schema::Table &t : schema::tables())
+        QVERIFY2(!columnsBySqliteTool(path, t.name).isEmpty(), qPrintable(t.name));
 }
 
 // The program ended by a signal (a shutdown) closes its database as it

@@ -1,5 +1,6 @@
 #include "support/sqlitefile.h"
 #include "data/clock.h"
+#include "data/server.h"
 #include "data/copy.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -293,6 +295,7 @@ private slots:
     void copiesTheShopThroughTheProgram();
     void refusedCopyLeavesBothAsTheyWere_data();
     void refusedCopyLeavesBothAsTheyWere();
+    void lostConnectionSaidInChinese();
 
 private:
     QTemporaryDir m_dir;
@@ -407,7 +410,17 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere_data()
     QTest::newRow("source of an older version")
         << "older" << QStringList{file, "版本是 3", "--init", "复制不会改动这个文件"};
     QTest::newRow("a number too large half-way")
-        << "toolarge" << QStringList{server, "没有完成", "表 ywdM", "仍是空的"};
+        << "toolarge"
+        << QStringList{server, "没有完成", "表 ywdM 中 id 为 1 的行", "数量1", "3000000000",
+                       "超出了服务器上这一列的范围", "仍是空的"};
+    QTest::newRow("a text in GBK, not UTF-8")
+        << "gbk"
+        << QStringList{server, "没有完成", "表 cust 中 id 为 2 的行", "名称", "不是 UTF-8", "深圳市", "仍是空的"};
+    QTest::newRow("source not a database") << "letter" << QStringList{file, "它不是数据库文件"};
+    QTest::newRow("source damaged") << "damaged" << QStringList{file, "已损坏", "不能复制", "备份"};
+    QTest::newRow("target holds a sequence of a table's name")
+        << "sequence" << QStringList{server, "不是空的数据库", "goods", "没有复制任何数据"};
+    QTest::newRow("a port that is none") << "badport" << QStringList{"端口", "65535"};
     QTest::newRow("a text in an amount column")
         << "text" << QStringList{server, "没有完成", "表 zcdjM", "支出金额", "十元", "不是数字", "仍是空的"};
 }
@@ -439,6 +452,22 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         target = QStringLiteral("postgresql://mozhou:secret@127.0.0.1:1/shop");
     } else if (kind == QLatin1String("passwordset")) {
         target = QStringLiteral("postgresql://mozhou@127.0.0.1:1/shop?password=secret");
+    } else if (kind == QLatin1String("gbk")) {
+        test::onSqliteFile(source, {QStringLiteral("update cust set 名称 = cast(x'c9eedbdacad0' as text) "
+                                                   "where 编号 = 'K002'")});
+    } else if (kind == QLatin1String("letter")) {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("this is a letter, not a database\n");
+    } else if (kind == QLatin1String("damaged")) {
+        test::fillStockLog(source, 3000);
+        test::damageTable(source, QStringLiteral("stocklog"), 4);
+    } else if (kind == QLatin1String("sequence")) {
+        Db::open(target);
+        Db::run(QStringLiteral("create sequence goods"));
+        Db::close();
+    } else if (kind == QLatin1String("badport")) {
+        target = QStringLiteral("postgresql://nobody@127.0.0.1:99999/shop");
     } else if (kind == QLatin1String("nofile")) {
         QFile::remove(source);
     } else if (kind == QLatin1String("notours")) {
@@ -471,6 +500,10 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
     for (const QString &s : says)
         QVERIFY2(r.err.contains(s), qPrintable(s + QStringLiteral(" in: ") + r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("secret")), qPrintable(r.err));
+    // The program's words: the driver's and the server's own are in the log.
+    static const QRegularExpression english(
+        QStringLiteral("ERROR|relation|Unable|out of range|not a database|malformed|Invalid|server closed"));
+    QVERIFY2(!r.err.contains(english), qPrintable(r.err));
     // One message of the program's own, no driver chatter around it.
     QVERIFY2(!r.err.trimmed().contains(QLatin1Char('\n')), qPrintable(r.err));
     // The message names the server's database, or the file when the file
@@ -481,6 +514,69 @@ void TestCopy::refusedCopyLeavesBothAsTheyWere()
         QVERIFY2(r.err.contains(source), qPrintable(r.err));
     QCOMPARE(serverState(), stateBefore);
     QCOMPARE(fileHash(source), fileBefore);
+}
+
+// The server goes away in the middle of a copy (restarted, the network
+// down, the connection ended): the copy says so in Chinese, the driver's
+// complaints about statements it can no longer free go to the log, and
+// the server's database holds nothing of the copy.
+void TestCopy::lostConnectionSaidInChinese()
+{
+    test::ServerDatabase server;
+    ServerAddress address;
+    QVERIFY(ServerAddress::parse(server.url(), &address, nullptr));
+    ServerAddress admin;
+    QVERIFY(ServerAddress::parse(test::testServer(), &admin, nullptr));
+    {
+        // Another session has the text extension half made, so the copy
+        // waits for it while it builds the schema: the moment to end the
+        // copy's connection, as a server restart does.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("holder"));
+        address.applyTo(holder);
+        QVERIFY(holder.open());
+        QSqlDatabase watcher = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("watcher"));
+        admin.applyTo(watcher);
+        QVERIFY(watcher.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec(QStringLiteral("begin")));
+        QVERIFY(hold.exec(QStringLiteral("create extension if not exists citext")));
+
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("MZ_DATABASE"));
+        copy.setProcessEnvironment(env);
+        copy.start(QStringLiteral(MOZHOU_BIN),
+                   {QStringLiteral("--copy-to"), server.url(), QStringLiteral("--database"), m_shop});
+        bool ended = false;
+        for (int i = 0; i < 6000 && !ended && copy.state() != QProcess::NotRunning; ++i) {
+            QSqlQuery end(watcher);
+            QVERIFY(end.prepare(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                               "where datname = :d and wait_event_type = 'Lock'")));
+            end.bindValue(QStringLiteral(":d"), server.name());
+            QVERIFY(end.exec());
+            ended = end.next() && end.value(0).toBool();
+            if (!ended)
+                QTest::qWait(20);
+        }
+        QVERIFY(hold.exec(QStringLiteral("rollback")));
+        QVERIFY(copy.waitForFinished(120000));
+        const QString err = QString::fromUtf8(copy.readAllStandardError());
+        QVERIFY2(ended, qPrintable(err));
+        QCOMPARE(copy.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("连接断开了")), qPrintable(err));
+        QVERIFY2(err.contains(server.name()), qPrintable(err));
+        QVERIFY2(!err.trimmed().contains(QLatin1Char('\n')), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Unable")) && !err.contains(QStringLiteral("terminating")),
+                 qPrintable(err));
+        hold.finish();
+        holder.close();
+        watcher.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QSqlDatabase::removeDatabase(QStringLiteral("watcher"));
+    Db::open(server.url());
+    QCOMPARE(Db::tableNames(), QStringList());
+    Db::close();
 }
 
 QTEST_GUILESS_MAIN(TestCopy)

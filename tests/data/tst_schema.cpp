@@ -40,6 +40,9 @@ private slots:
     void foreignDatabaseRefused();
     void unitsWidenedByStepTwo();
     void workOrderNumbersUnique();
+    void schemaListsEveryTable();
+    void incompleteDatabaseRefused_data();
+    void incompleteDatabaseRefused();
 
 private:
     std::unique_ptr<test::TestDatabase> m_db;
@@ -248,6 +251,68 @@ void TestSchema::workOrderNumbersUnique()
     QVERIFY_THROWS_EXCEPTION(DbError, Sql(QStringLiteral("insert into ywdM (业务单号) values ('2026031500001')")).exec());
     Sql(QStringLiteral("insert into ywdM (业务单号) values ('2026031500002')")).exec();
     QCOMPARE(Sql(QStringLiteral("select count(*) from ywdM")).scalar().toInt(), 2);
+}
+
+// The list the start-up check holds every database to is the schema the
+// steps build: a table a new step adds goes into schema::addedTables().
+void TestSchema::schemaListsEveryTable()
+{
+    QStringList built;
+    for (const QString &t : Db::tableNames()) {
+        // SQLite's material lookup index and its own tables.
+        if (!t.startsWith(QStringLiteral("goods_fts"), Qt::CaseInsensitive))
+            built << t.toLower();
+    }
+    QStringList listed;
+    for (const QString &t : schema::allTableNames())
+        listed << t.toLower();
+    built.sort();
+    listed.sort();
+    QCOMPARE(built, listed);
+    const auto lower = [](const QStringList &names) { return names.join(QLatin1Char(' ')).toLower(); };
+    for (const schema::Table &t : schema::addedTables())
+        QCOMPARE(lower(columnsOf(t.name)), lower(QStringList{QStringLiteral("id")} + schema::columnNames(t.name)));
+}
+
+// A database of our version (or an older one) that lacks a table or a
+// column the program reads is refused before anything is written to it,
+// naming the database, what it lacks and what to do.
+void TestSchema::incompleteDatabaseRefused_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<int>("version"); // 0: as it is
+    QTest::addColumn<QString>("says");
+    QTest::newRow("materials table") << QStringList{"drop table goods"} << 0 << "goods";
+    QTest::newRow("stock log") << QStringList{"drop table stocklog"} << 0 << "stocklog";
+    QTest::newRow("a column") << QStringList{"alter table purD drop column 单据编号"} << 0 << "purD.单据编号";
+    QTest::newRow("an added column") << QStringList{"alter table pur drop column owner"} << 0 << "pur.owner";
+    QTest::newRow("older, materials table") << QStringList{"drop table goods"} << 3 << "goods";
+}
+
+void TestSchema::incompleteDatabaseRefused()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(int, version);
+    QFETCH(QString, says);
+    if (!Db::dialect().isPostgres()) {
+        // SQLite keeps an indexed column.
+        for (const char *index : {"ix_purD_单据编号", "ix_pur_owner"})
+            Db::run(QStringLiteral("drop index %1").arg(QString::fromUtf8(index)));
+    }
+    for (const QString &statement : statements)
+        Db::run(statement);
+    if (version > 0)
+        Sql(QStringLiteral("update schema_version set version = :v")).bind("v", version).exec();
+    const int before = schemaVersion();
+    try {
+        migrate();
+        QFAIL("an incomplete database was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(Db::description()), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("缺少本程序的数据表或列：") + says), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("备份")), qPrintable(e.message()));
+    }
+    QCOMPARE(schemaVersion(), before);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -151,7 +151,7 @@ void TestWorkstation::theStartHoldsTheId()
     test::TestDatabase db;
     Db::close();
     MessageRecorder messages;
-    QVERIFY(openProgramDatabase(db.path()));
+    QVERIFY(openProgramDatabase(db.path()).opened);
     QCOMPARE(messages.messages().size(), 0);
     const QStringList saved = workstation::savedIds();
     QCOMPARE(saved.size(), 1);
