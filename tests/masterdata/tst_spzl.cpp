@@ -386,7 +386,7 @@ void TestSpzl::repeatedCodesAreListedUntilChanged()
             .exec();
     }
     Db::close();
-    QVERIFY(openProgramDatabase(m_db->path()));
+    QVERIFY(openProgramDatabase(m_db->path()).opened);
     QVERIFY(!materialcodes::indexed());
 
     open();
@@ -431,7 +431,7 @@ void TestSpzl::repeatedCodesAreListedUntilChanged()
     m_messages->clear();
 
     Db::close();
-    QVERIFY(openProgramDatabase(m_db->path())); // the next start
+    QVERIFY(openProgramDatabase(m_db->path()).opened); // the next start
     QVERIFY(materialcodes::indexed());
     open();
     QTest::qWait(50);
